@@ -1,0 +1,24 @@
+# Adds every folder under ROOT that holds a CMakeLists.txt, in sorted order.
+function(kestrofon_add_folders root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS
+       RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(file IN LISTS lists)
+    get_filename_component(dir ${file} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# kestrofon_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS sound ...])
+# One GoogleTest program, run by ctest with the fixture folder in its
+# environment. Tests labelled "sound" need the private sound server.
+function(kestrofon_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "KESTROFON_FIXTURES=${KESTROFON_FIXTURES_DIR};KESTROFON_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    LABELS "${T_LABELS}"
+    TIMEOUT 600)
+endfunction()

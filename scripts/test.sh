@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything, builds, and runs every test: once in a normal build and
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer, each time
+# against a private sound server. Set KESTROFON_SKIP_SANITIZE=1 to skip the
+# second pass while iterating.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+scripts/install-deps.sh
+
+# Tests never see the real home folder.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-test-home.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+run_suite() { # build-dir
+  HOME="$scratch" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=offscreen \
+    scripts/with-sound-server.sh ctest --test-dir "$1" --output-on-failure -j2
+}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+run_suite build
+
+if [ "${KESTROFON_SKIP_SANITIZE:-0}" != 1 ]; then
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROFON_SANITIZE=ON \
+    -DKESTROFON_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-sanitize
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-sanitize
+fi
