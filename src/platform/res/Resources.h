@@ -1,0 +1,13 @@
+#pragma once
+// The program's built-in resources: skin bitmaps by numeric id and dialog
+// tables by dialog id. GUI thread only (QPixmap).
+
+#include "platform/res/DialogTemplate.h"
+
+#include <QPixmap>
+
+// The bitmap with the given id; a null pixmap when there is none.
+QPixmap LoadResourceBitmap(int id);
+
+// The dialog table with the given id; an empty template when there is none.
+SDialogTemplate LoadDialogTemplate(int id);
