@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CMp3File;
+
+// The track-information fields that the player window keeps for its current
+// track: the tag's texts (bytes as stored), the genre as an item of the genre
+// list (0 = the empty item, n + 1 = genre n), the mean bitrate and the frame
+// report (lines ended by CR LF). LoadTrackInfo overwrites them; on a file that
+// cannot be opened it keeps m_infoBitrate and m_infoGenreItem of the previous
+// track, so one instance should live as long as the player window.
+struct CTrackInfo {
+    std::int32_t m_infoBitrate = 0;   // kbit/s, 0 when the file holds no frame
+    std::int32_t m_infoGenreItem = 0; // 0..148
+    std::string m_infoReport;
+    std::string m_infoYear;
+    std::string m_infoComment;
+    std::string m_infoTrack; // decimal, "0" when none
+    std::string m_infoAlbum;
+    std::string m_infoArtist;
+    std::string m_infoTitle;
+};
+
+// Reads path once (frame walk and ID3v1 tag, see CMp3File) and fills info,
+// the previous track's fields. Blocks while the whole file is read, which for
+// a local file is about as long as reading it once; call it on the thread
+// that owns info. Failures are not reported: they show in the report.
+void LoadTrackInfo(const std::string &path, CTrackInfo &info);
+
+// Fills info from a file already read: ok is what file.Read(path) returned.
+// LoadTrackInfo is this after a fresh CMp3File's Read; callers that also need
+// the file's own numbers use it to walk the file only once.
+void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrackInfo &info);
+
+// "%d:%02d" of minutes and seconds: 205 gives "3:25", 0 gives "0:00".
+std::string FormatMinSec(int seconds);

@@ -1,0 +1,217 @@
+// kestrofon-info: prints what the player knows about MP3 files, as the
+// player's track report (text) or as one JSON object per file (--json).
+
+#include "trackinfo/GenreNames.h"
+#include "trackinfo/Mp3File.h"
+#include "trackinfo/TrackInfo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+const char kUsage[] = "usage: kestrofon-info [--json] FILE...\n";
+
+// Terminal safety for text output: control bytes other than the line ends
+// become '?', so tag bytes cannot drive the terminal.
+std::string Printable(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text)
+        out += (c < 0x20 && c != '\n') || c == 0x7F ? '?' : static_cast<char>(c);
+    return out;
+}
+
+std::string WithoutCr(const std::string &report)
+{
+    std::string out;
+    out.reserve(report.size());
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n')
+            continue;
+        out += report[i];
+    }
+    return out;
+}
+
+// Each byte becomes the character of the same number (Latin-1 read as
+// Unicode), written as UTF-8 or as a JSON escape.
+std::string JsonString(const std::string &bytes)
+{
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void PutKey(std::string &out, const char *key)
+{
+    if (out.size() > 1)
+        out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void PutNumber(std::string &out, const char *key, long long value)
+{
+    PutKey(out, key);
+    out += std::to_string(value);
+}
+
+void PutText(std::string &out, const char *key, const std::string &value)
+{
+    PutKey(out, key);
+    out += JsonString(value);
+}
+
+std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, const CTrackInfo &info)
+{
+    std::string out = "{";
+    PutText(out, "path", path);
+    PutKey(out, "ok");
+    out += ok ? "true" : "false";
+    PutNumber(out, "version", file.m_version);
+    PutNumber(out, "layer", file.m_layer);
+    PutNumber(out, "protection", file.m_protection);
+    PutNumber(out, "bitrate", file.m_bitrate);
+    PutNumber(out, "sampleRate", file.m_sampleRate);
+    PutNumber(out, "channelMode", file.m_channelMode);
+    PutNumber(out, "emphasis", file.m_emphasis);
+    PutNumber(out, "copyright", file.m_copyright);
+    PutNumber(out, "original", file.m_original);
+    PutNumber(out, "frameCount", file.m_frameCount);
+    PutNumber(out, "lengthSec", file.m_lengthSec);
+    PutText(out, "title", file.GetTitle());
+    PutText(out, "artist", file.GetArtist());
+    PutText(out, "album", file.GetAlbum());
+    PutText(out, "year", file.GetYear());
+    PutText(out, "comment", file.GetComment());
+    PutNumber(out, "track", file.m_track);
+    PutNumber(out, "genre", file.m_genre);
+    PutNumber(out, "genreItem", info.m_infoGenreItem);
+    PutText(out, "infoTrack", info.m_infoTrack);
+    PutText(out, "report", info.m_infoReport);
+    out += "}\n";
+    return out;
+}
+
+std::string TextReport(const CTrackInfo &info)
+{
+    std::string genre = info.m_infoGenreItem > 0 ? kGenreNames[info.m_infoGenreItem - 1] : "";
+    std::string out = WithoutCr(info.m_infoReport);
+    out += "\nTitle: " + info.m_infoTitle + "\nArtist: " + info.m_infoArtist + "\nAlbum: " + info.m_infoAlbum +
+           "\nYear: " + info.m_infoYear + "\nComment: " + info.m_infoComment + "\nTrack: " + info.m_infoTrack +
+           "\nGenre: " + genre + "\n";
+    return Printable(out);
+}
+
+// Why a file could not be read, for the message on standard error.
+std::string Reason(const std::string &path)
+{
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+    return "cannot be opened for reading";
+}
+
+bool Write(const std::string &text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool json = false;
+    std::vector<std::string> paths;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--json") {
+            json = true;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "kestrofon-info: unknown option %s\n%s", Printable(arg).c_str(), kUsage);
+            return 2;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    bool failed = false;
+    bool written = true;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string &path = paths[i];
+        CMp3File file;
+        bool ok = file.Read(path);
+        // Fresh fields for each file: the output of one file never depends on the one before.
+        CTrackInfo info;
+        FillTrackInfo(file, ok, path, info);
+        if (!ok) {
+            std::string reason = Reason(path);
+            std::fprintf(stderr, "kestrofon-info: %s: %s\n", Printable(path).c_str(), reason.c_str());
+            failed = true;
+        }
+        if (json)
+            written = Write(JsonLine(path, ok, file, info)) && written;
+        else
+            written = Write((i > 0 ? "\n" : "") + TextReport(info)) && written;
+    }
+    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+        std::fprintf(stderr, "kestrofon-info: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return failed ? 1 : 0;
+}
