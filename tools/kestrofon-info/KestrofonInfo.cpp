@@ -16,14 +16,83 @@ namespace
 {
 const char kUsage[] = "usage: kestrofon-info [--json] FILE...\n";
 
-// Terminal safety for text output: control bytes other than the line ends
-// become '?', so tag bytes cannot drive the terminal.
-std::string Printable(const std::string &text)
+// Windows-1252 0x80-0x9F; its five undefined codes stay C1 controls.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string &out, char32_t c)
 {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]; 0 when it is not well-formed.
+std::size_t Utf8Sequence(const std::string &text, std::size_t i, char32_t &c)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char b = byte(i);
+    std::size_t n = b < 0x80                ? 1
+                    : b >= 0xC2 && b < 0xE0 ? 2
+                    : b >= 0xE0 && b < 0xF0 ? 3
+                    : b >= 0xF0 && b < 0xF5 ? 4
+                                            : 0;
+    if (n == 0 || i + n > text.size())
+        return 0;
+    c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+// Bytes shown on a terminal as the player shows them: UTF-8 where the bytes
+// are valid UTF-8, else Windows-1252. Control characters other than tab and
+// line end become '?', so tag bytes cannot drive the terminal.
+std::string Printable(const std::string &bytes)
+{
+    std::vector<char32_t> chars;
+    char32_t c = 0;
+    for (std::size_t i = 0, n; i < bytes.size(); i += n) {
+        n = Utf8Sequence(bytes, i, c);
+        if (n == 0) {
+            chars.clear();
+            break;
+        }
+        chars.push_back(c);
+    }
+    if (chars.empty() && !bytes.empty()) {
+        for (unsigned char b : bytes)
+            chars.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
+    }
     std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text)
-        out += (c < 0x20 && c != '\n') || c == 0x7F ? '?' : static_cast<char>(c);
+    out.reserve(bytes.size());
+    for (char32_t ch : chars) {
+        bool control = (ch < 0x20 && ch != '\t' && ch != '\n') || (ch >= 0x7F && ch < 0xA0);
+        if (control)
+            out += '?';
+        else
+            AppendUtf8(out, ch);
+    }
     return out;
 }
 
@@ -72,11 +141,8 @@ std::string JsonString(const std::string &bytes)
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04x", c);
                 out += escape;
-            } else if (c < 0x80) {
-                out += static_cast<char>(c);
             } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
+                AppendUtf8(out, c);
             }
         }
     }
@@ -139,11 +205,11 @@ std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, con
 std::string TextReport(const CTrackInfo &info)
 {
     std::string genre = info.m_infoGenreItem > 0 ? kGenreNames[info.m_infoGenreItem - 1] : "";
-    std::string out = WithoutCr(info.m_infoReport);
-    out += "\nTitle: " + info.m_infoTitle + "\nArtist: " + info.m_infoArtist + "\nAlbum: " + info.m_infoAlbum +
-           "\nYear: " + info.m_infoYear + "\nComment: " + info.m_infoComment + "\nTrack: " + info.m_infoTrack +
-           "\nGenre: " + genre + "\n";
-    return Printable(out);
+    std::string out = Printable(WithoutCr(info.m_infoReport));
+    out += "\nTitle: " + Printable(info.m_infoTitle) + "\nArtist: " + Printable(info.m_infoArtist) +
+           "\nAlbum: " + Printable(info.m_infoAlbum) + "\nYear: " + Printable(info.m_infoYear) +
+           "\nComment: " + Printable(info.m_infoComment) + "\nTrack: " + info.m_infoTrack + "\nGenre: " + genre + "\n";
+    return out;
 }
 
 // Why a file could not be read, for the message on standard error.
