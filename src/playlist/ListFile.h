@@ -1,0 +1,35 @@
+#pragma once
+
+// File access for playlist files, apart from their format (ListFormat.h).
+// All calls block on the file system; they are meant for the window thread.
+// Paths are byte strings, passed to the system unchanged. Nothing throws.
+
+#include <string>
+#include <string_view>
+
+// Name of the list file that keeps the playlist between runs.
+inline constexpr std::string_view kListFileName = "MP3List.m3u";
+
+// The list file's path: "<data>/kestrofon/MP3List.m3u", where <data> is
+// xdgDataHome when it is an absolute path, else "<home>/.local/share".
+// Empty when neither gives an absolute folder.
+std::string ListFilePathFor(const char *xdgDataHome, const char *home);
+// The same for this process: $XDG_DATA_HOME, $HOME, else the password entry.
+std::string DefaultListFilePath();
+
+// Makes folder and any missing parents (new ones private to the user).
+// True when folder then exists as a folder.
+bool MakeFolders(std::string_view folder);
+
+// Reads a whole playlist file into content, creating it empty when it does
+// not exist. Only regular files are read (a pipe or device is refused rather
+// than waited on). False on failure, with content holding what was read.
+bool ReadListFile(const std::string &path, std::string &content);
+
+// Replaces the file at path by content without ever leaving a half-written
+// file: writes a temporary file in the same folder, flushes it to disk and
+// renames it over the old one. A symbolic link is followed, so the file it
+// names is replaced and the link kept. An existing file's permission bits are
+// kept. False on failure, in which case the old file is as it was and no
+// temporary file is left behind.
+bool WriteFileAtomically(const std::string &path, std::string_view content);

@@ -1,0 +1,31 @@
+#pragma once
+
+// The playlist file format, as pure functions over bytes: the list file and
+// M3U playlists alike hold one path per line, each line ended by CR LF, with
+// no header. Paths are bytes and are never converted.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The entries of a playlist file's content. folder is the absolute folder of
+// the file; relative entries are taken relative to it, as M3U means them.
+// - A line ends at LF; a CR right before it is dropped; the last line needs no
+//   end. Lines have no length limit.
+// - A UTF-8 byte-order mark at the start and a DOS end-of-file byte (0x1A) as
+//   the very last byte are not content.
+// - Empty lines and lines beginning with '#' (extended M3U) are skipped.
+// - An entry beginning with '/' stays byte for byte; a file:// URI becomes its
+//   local path; another URI (scheme://...) stays as it is; anything else is
+//   joined to folder.
+std::vector<std::string> ParseListFile(std::string_view content, std::string_view folder);
+
+// The file content for entries: each entry followed by CR LF; nothing for an
+// empty list. An absolute path holding a line feed, which one line cannot
+// carry, is written as a file:// URI that ParseListFile turns back into it.
+std::string FormatListFile(std::span<const std::string> entries);
+
+// The folder part of a playlist path, made absolute against the working
+// folder when it is relative. "/a/b.m3u" gives "/a"; "/b.m3u" gives "/".
+std::string FolderOfListPath(std::string_view path);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/dialogs/FileDialogs.h"
+
+#include <string>
+
+class CPlaylistModel;
+
+// The playlist's files: the list file that keeps the playlist between runs,
+// the reader and writer of playlist files, and the dialogs that add files and
+// load or save a playlist. The playlist window holds one and forwards its
+// commands here.
+//
+// Window thread only. Every call may block on the file system; the dialog
+// calls run a modal dialog (a nested event loop) first and change the list
+// only after it has closed. Failures are silent: nothing is reported to the
+// user, nothing throws; results may be ignored. Holds references to the
+// model and the dialogs, which must outlive it.
+class CPlaylistStore
+{
+public:
+    // listFilePath is where the list file lives (DefaultListFilePath() in the
+    // program, a scratch path in tests).
+    CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std::string listFilePath);
+
+    const std::string &GetListFilePath() const { return m_listFilePath; }
+
+    // Replaces the playlist by the entries of the file at path. The list is
+    // emptied first, so a file that cannot be read leaves it empty; a missing
+    // file is created empty. False when the file could not be read.
+    bool LoadList(const std::string &path);
+    // Writes the whole playlist to path, replacing it in one step. False when
+    // it could not be written; the old file is then as it was.
+    bool SaveList(const std::string &path);
+
+    // The list file: read once at start-up, written after Add File and
+    // Remove File. Its folder is made when missing.
+    bool LoadListFile();
+    bool SaveListFile();
+
+    // "Add File": the multi-select MP3 dialog; the chosen files are appended
+    // in the dialog's order, duplicates kept, and the list file is rewritten.
+    // False when the user cancelled (nothing is added or written then).
+    bool AddFiles();
+    // "Load Playlist": the open dialog, then LoadList on the chosen path.
+    // The list file is not rewritten. False when cancelled.
+    bool LoadPlaylist();
+    // "Save PlayList": the save dialog, then SaveList on the chosen path.
+    // False when cancelled.
+    bool SavePlaylist();
+
+    // What the three dialogs show.
+    static FileDialogRequest AddFilesRequest();
+    static FileDialogRequest LoadPlaylistRequest();
+    static FileDialogRequest SavePlaylistRequest();
+
+private:
+    CPlaylistModel &m_model;
+    IFileDialogs &m_dialogs;
+    std::string m_listFilePath;
+};

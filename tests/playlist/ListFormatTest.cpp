@@ -1,0 +1,108 @@
+// The playlist file format as pure functions over bytes.
+#include "playlist/ListFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kFolder = "/home/u/lists";
+
+struct ReadCase {
+    const char *name;
+    std::string content;
+    std::vector<std::string> entries;
+};
+
+const std::string k80(80, 'x');
+const std::string k100 = "/m/" + std::string(97, 'y');
+const std::string kMegabyte = "/m/" + std::string(1 << 20, 'z');
+
+} // namespace
+
+TEST(ListFormat, ReadsTheTableOfContents)
+{
+    const std::vector<ReadCase> cases = {
+        {"empty file", "", {}},
+        {"CR LF lines", "/m/a.mp3\r\n/m/b.mp3\r\n", {"/m/a.mp3", "/m/b.mp3"}},
+        {"no final line end", "/m/a.mp3\r\n/m/b.mp3", {"/m/a.mp3", "/m/b.mp3"}},
+        {"LF only", "/m/a.mp3\n/m/b.mp3\n", {"/m/a.mp3", "/m/b.mp3"}},
+        {"mixed line ends", "/m/a.mp3\n/m/b.mp3\r\n/m/c.mp3", {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}},
+        {"empty lines are skipped, not the end", "/m/a\r\n\r\n\n/m/b\r\n\r\n", {"/m/a", "/m/b"}},
+        {"only the CR before LF is dropped", "/m/a\rb\r\n/m/c\r\r\n/m/d\r", {"/m/a\rb", "/m/c\r", "/m/d"}},
+        {"a line of 100 characters stays whole", k100 + "\r\n/m/b\r\n", {k100, "/m/b"}},
+        {"a line of exactly 80 characters ends nothing", "/" + k80 + "\r\n/m/b\r\n", {"/" + k80, "/m/b"}},
+        {"a 1 MB line", kMegabyte + "\r\n/m/b\r\n", {kMegabyte, "/m/b"}},
+        {"byte-order mark", "\xEF\xBB\xBF/m/a.mp3\r\n", {"/m/a.mp3"}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"a mark elsewhere is content", "/m/a\r\n\xEF\xBB\xBF/m/b\r\n", {"/m/a", kFolder + "/\xEF\xBB\xBF/m/b"}},
+        {"extended M3U",
+         "#EXTM3U\r\n#EXTINF:213,Artist - Title\r\n/m/a.mp3\r\n#EXTINF:-1,Other\r\n/m/b.mp3\r\n",
+         {"/m/a.mp3", "/m/b.mp3"}},
+        {"number sign inside a path", "/m/#1.mp3\r\n", {"/m/#1.mp3"}},
+        {"blanks at either end stay", "/m/a.mp3 \r\n  /m/b.mp3\r\n", {"/m/a.mp3 ", kFolder + "/  /m/b.mp3"}},
+        {"relative entries", "a.mp3\r\nsub/b.mp3\r\n../c.mp3\r\n",
+         {kFolder + "/a.mp3", kFolder + "/sub/b.mp3", kFolder + "/../c.mp3"}},
+        {"bytes that are not UTF-8", "/m/caf\xE9.mp3\r\n/m/\xFF\xFE\r\n", {"/m/caf\xE9.mp3", "/m/\xFF\xFE"}},
+        {"file URIs", "file:///m/a%20b%E9.mp3\r\nfile://localhost/m/c.mp3\r\nFILE:///m/%zz%4\r\n",
+         {"/m/a b\xE9.mp3", "/m/c.mp3", "/m/%zz%4"}},
+        {"other URIs stay", "http://radio.example/stream\r\nfile://host/x.mp3\r\n",
+         {"http://radio.example/stream", "file://host/x.mp3"}},
+        {"DOS end-of-file byte at the end", "/m/a\r\n\x1A", {"/m/a"}},
+        {"0x1A inside a name is content", "/m/a\x1A" "b\r\n/m/c\r\n", {"/m/a\x1A" "b", "/m/c"}},
+        {"NUL bytes stay", "/m/a\0b\r\n"s, {"/m/a\0b"s}},
+    };
+    for (const ReadCase &c : cases)
+        EXPECT_EQ(ParseListFile(c.content, kFolder), c.entries) << c.name;
+}
+
+TEST(ListFormat, RelativeEntriesNextToAFileInTheRootFolder)
+{
+    EXPECT_EQ(ParseListFile("a.mp3\n", "/"), std::vector<std::string>{"/a.mp3"});
+}
+
+TEST(ListFormat, BinaryJunkGivesNonEmptyOneLineEntries)
+{
+    std::mt19937 random(4);
+    std::string junk(64 * 1024, '\0');
+    for (char &c : junk)
+        c = static_cast<char>(random());
+    const std::vector<std::string> entries = ParseListFile(junk, kFolder);
+    EXPECT_FALSE(entries.empty());
+    for (const std::string &entry : entries) {
+        EXPECT_FALSE(entry.empty());
+        EXPECT_EQ(entry.find('\n'), std::string::npos);
+    }
+}
+
+TEST(ListFormat, WritesEachEntryWithCrLf)
+{
+    EXPECT_EQ(FormatListFile({}), "");
+    const std::vector<std::string> two{"a", "b"};
+    EXPECT_EQ(FormatListFile(two), "a\r\nb\r\n");
+    const std::vector<std::string> odd{"/m/a ", "/m/caf\xE9", "/m/#x"};
+    EXPECT_EQ(FormatListFile(odd), "/m/a \r\n/m/caf\xE9\r\n/m/#x\r\n");
+}
+
+TEST(ListFormat, AbsolutePathsSurviveAWriteAndARead)
+{
+    const std::vector<std::string> entries{
+        "/m/a.mp3",     "/m/a.mp3",      "/m/ blanks .mp3 ",   "/m/caf\xE9.mp3", "/m/trailing-cr\r",
+        "/m/line\nfeed", "/m/100%\n.mp3", "/m/#not-a-comment", kMegabyte,        "/m/\x1A",
+    };
+    EXPECT_EQ(ParseListFile(FormatListFile(entries), kFolder), entries);
+}
+
+TEST(ListFormat, FolderOfAListPath)
+{
+    EXPECT_EQ(FolderOfListPath("/a/b/list.m3u"), "/a/b");
+    EXPECT_EQ(FolderOfListPath("/list.m3u"), "/");
+    const std::string relative = FolderOfListPath("sub/list.m3u");
+    ASSERT_TRUE(relative.starts_with('/'));
+    EXPECT_TRUE(relative.ends_with("/sub"));
+}

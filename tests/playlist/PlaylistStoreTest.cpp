@@ -1,0 +1,238 @@
+// The list file, loading and saving playlists, and the three dialogs, with a
+// stand-in for the dialogs and scratch folders for every file.
+#include "playlist/PlaylistStore.h"
+
+#include "playlist/ListFile.h"
+#include "playlist/PlaylistModel.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers each dialog with the next prepared choice; no choice is a cancel.
+class CFakeDialogs : public IFileDialogs
+{
+public:
+    std::vector<std::string> ChooseOpenFiles(const FileDialogRequest &request) override
+    {
+        m_requests.push_back(request);
+        return std::exchange(m_files, {});
+    }
+    std::optional<std::string> ChooseOpenFile(const FileDialogRequest &request) override
+    {
+        m_requests.push_back(request);
+        return std::exchange(m_file, std::nullopt);
+    }
+    std::optional<std::string> ChooseSaveFile(const FileDialogRequest &request) override
+    {
+        m_requests.push_back(request);
+        return std::exchange(m_file, std::nullopt);
+    }
+
+    std::vector<std::string> m_files;
+    std::optional<std::string> m_file;
+    std::vector<FileDialogRequest> m_requests;
+};
+
+std::vector<std::string> Entries(const CPlaylistModel &model)
+{
+    return {model.GetEntries().begin(), model.GetEntries().end()};
+}
+
+class PlaylistStore : public ::testing::Test
+{
+protected:
+    TempDir m_dir;
+    CPlaylistModel m_model;
+    CFakeDialogs m_dialogs;
+    std::string m_listFile = m_dir / "data/kestrofon/MP3List.m3u";
+    CPlaylistStore m_store{m_model, m_dialogs, m_listFile};
+};
+
+} // namespace
+
+TEST_F(PlaylistStore, FirstStartMakesTheFolderAndAnEmptyListFile)
+{
+    EXPECT_TRUE(m_store.LoadListFile());
+    EXPECT_EQ(m_model.GetCount(), 0);
+    EXPECT_EQ(m_model.GetCurrent(), -1);
+    ASSERT_TRUE(fs::is_regular_file(m_listFile));
+    EXPECT_EQ(fs::file_size(m_listFile), 0u);
+}
+
+TEST_F(PlaylistStore, LoadReplacesTheListAndEmptiesItFirst)
+{
+    m_model.AddEntry("/m/old.mp3");
+    WriteBytes(m_dir / "two.m3u", "/m/a.mp3\r\n/m/b.mp3\r\n");
+    EXPECT_TRUE(m_store.LoadList(m_dir / "two.m3u"));
+    EXPECT_EQ(Entries(m_model), (std::vector<std::string>{"/m/a.mp3", "/m/b.mp3"}));
+    EXPECT_EQ(m_model.GetCurrent(), 0);
+
+    EXPECT_FALSE(m_store.LoadList(m_dir.Path())) << "a folder cannot be read";
+    EXPECT_EQ(m_model.GetCount(), 0);
+    EXPECT_EQ(m_model.GetCurrent(), -1);
+
+    EXPECT_TRUE(m_store.LoadList(m_dir / "typed-name.m3u"));
+    EXPECT_EQ(m_model.GetCount(), 0);
+    EXPECT_EQ(fs::file_size(m_dir / "typed-name.m3u"), 0u) << "a missing file is created empty";
+}
+
+TEST_F(PlaylistStore, RelativeEntriesAreTakenFromThePlaylistsFolder)
+{
+    fs::create_directory(m_dir / "lists");
+    WriteBytes(m_dir / "lists/mix.m3u", "#EXTM3U\n#EXTINF:1,A\nsongs/a.mp3\n/abs/b.mp3\n");
+    m_store.LoadList(m_dir / "lists/mix.m3u");
+    EXPECT_EQ(Entries(m_model), (std::vector<std::string>{m_dir / "lists/songs/a.mp3", "/abs/b.mp3"}));
+}
+
+TEST_F(PlaylistStore, SaveWritesTheExactBytes)
+{
+    EXPECT_TRUE(m_store.SaveList(m_dir / "empty.m3u"));
+    EXPECT_EQ(ReadBytes(m_dir / "empty.m3u"), "") << "an empty list gives 0 bytes";
+    m_model.AddEntry("/a");
+    m_model.AddEntry("/b");
+    EXPECT_TRUE(m_store.SaveList(m_dir / "two.m3u"));
+    EXPECT_EQ(ReadBytes(m_dir / "two.m3u"), "/a\r\n/b\r\n");
+}
+
+TEST_F(PlaylistStore, SaveAndLoadGiveBackTheSameList)
+{
+    const std::vector<std::string> entries{
+        "/m/b.mp3", "/m/a.mp3", "/m/b.mp3", "/m/ blank.mp3 ", "/m/caf\xE9.mp3", "/m/" + std::string(300, 'l'),
+    };
+    for (const std::string &entry : entries)
+        m_model.AddEntry(entry);
+    ASSERT_TRUE(m_store.SaveList(m_dir / "round.m3u"));
+    m_store.LoadList(m_dir / "round.m3u");
+    EXPECT_EQ(Entries(m_model), entries);
+}
+
+TEST_F(PlaylistStore, AddFilesWithOneFile)
+{
+    m_dialogs.m_files = {"/music/one.mp3"};
+    EXPECT_TRUE(m_store.AddFiles());
+    EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/music/one.mp3"});
+    EXPECT_EQ(ReadBytes(m_listFile), "/music/one.mp3\r\n") << "the list file is rewritten, its folder made";
+
+    ASSERT_EQ(m_dialogs.m_requests.size(), 1u);
+    const FileDialogRequest &r = m_dialogs.m_requests[0];
+    EXPECT_EQ(r.title, "Open Mp3 File");
+    EXPECT_EQ(r.fileTypeName, "MP3 files (*.mp3)");
+    EXPECT_EQ(r.pattern, "*.mp3");
+    EXPECT_EQ(r.initialName, "*.mp3");
+    EXPECT_EQ(r.defaultSuffix, "MP3");
+}
+
+TEST_F(PlaylistStore, AddFilesWithSeveralFilesKeepsTheDialogsOrderAndDuplicates)
+{
+    m_model.AddEntry("/music/b.mp3");
+    m_dialogs.m_files = {"/music/c.mp3", "/music/a.mp3", "/music/b.mp3"};
+    EXPECT_TRUE(m_store.AddFiles());
+    const std::vector<std::string> expected{"/music/b.mp3", "/music/c.mp3", "/music/a.mp3", "/music/b.mp3"};
+    EXPECT_EQ(Entries(m_model), expected);
+    EXPECT_EQ(ReadBytes(m_listFile), "/music/b.mp3\r\n/music/c.mp3\r\n/music/a.mp3\r\n/music/b.mp3\r\n");
+}
+
+TEST_F(PlaylistStore, CancelledAddFilesAddsAndWritesNothing)
+{
+    m_model.AddEntry("/music/a.mp3");
+    EXPECT_FALSE(m_store.AddFiles());
+    EXPECT_EQ(m_model.GetCount(), 1);
+    EXPECT_FALSE(fs::exists(m_listFile));
+}
+
+TEST_F(PlaylistStore, NamesThatAreNotUtf8SurviveAddSaveAndLoad)
+{
+    const std::string name = m_dir / "caf\xE9 \xFF.mp3";
+    m_dialogs.m_files = {name};
+    ASSERT_TRUE(m_store.AddFiles());
+    m_model.ResetList();
+    m_store.LoadListFile();
+    EXPECT_EQ(Entries(m_model), std::vector<std::string>{name});
+}
+
+// An old list file with lines the first version could not read back (long,
+// exactly 80 characters, empty, comments) keeps every path through a rewrite.
+TEST_F(PlaylistStore, ListFileKeepsEveryPathThroughARewrite)
+{
+    const std::string eighty = "/" + std::string(79, 'e');
+    const std::string longer = "/" + std::string(150, 'f');
+    MakeFolders(m_dir / "data/kestrofon");
+    WriteBytes(m_listFile, "#EXTM3U\r\n" + eighty + "\r\n\r\n" + longer + "\r\n/m/last.mp3");
+    m_store.LoadListFile();
+    m_dialogs.m_files = {"/m/new.mp3"};
+    m_store.AddFiles();
+    EXPECT_EQ(ReadBytes(m_listFile), eighty + "\r\n" + longer + "\r\n/m/last.mp3\r\n/m/new.mp3\r\n");
+}
+
+TEST_F(PlaylistStore, LoadPlaylistLoadsTheChosenFileButKeepsTheListFile)
+{
+    m_model.AddEntry("/m/kept.mp3");
+    m_store.SaveListFile();
+    WriteBytes(m_dir / "other.m3u", "/m/x.mp3\r\n");
+
+    EXPECT_FALSE(m_store.LoadPlaylist()) << "cancelled";
+    EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/m/kept.mp3"});
+
+    m_dialogs.m_file = m_dir / "other.m3u";
+    EXPECT_TRUE(m_store.LoadPlaylist());
+    EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/m/x.mp3"});
+    EXPECT_EQ(ReadBytes(m_listFile), "/m/kept.mp3\r\n");
+
+    const FileDialogRequest &r = m_dialogs.m_requests.back();
+    EXPECT_EQ(r.title, "Open M3U File");
+    EXPECT_EQ(r.fileTypeName, "M3U files (*.m3u)");
+    EXPECT_EQ(r.initialName, "*.m3u");
+    EXPECT_EQ(r.defaultSuffix, "m3u");
+}
+
+TEST_F(PlaylistStore, SavePlaylistWritesTheChosenFile)
+{
+    m_model.AddEntry("/m/a.mp3");
+    EXPECT_FALSE(m_store.SavePlaylist()) << "cancelled";
+    EXPECT_TRUE(fs::is_empty(m_dir.Path()));
+
+    m_dialogs.m_file = m_dir / "Halvren.m3u";
+    EXPECT_TRUE(m_store.SavePlaylist());
+    EXPECT_EQ(ReadBytes(m_dir / "Halvren.m3u"), "/m/a.mp3\r\n");
+    EXPECT_FALSE(fs::exists(m_listFile));
+
+    const FileDialogRequest &r = m_dialogs.m_requests.back();
+    EXPECT_EQ(r.title, "Open M3U File");
+    EXPECT_EQ(r.initialName, "Halvren.m3u");
+    EXPECT_EQ(r.defaultSuffix, "m3u");
+    EXPECT_TRUE(r.overwritePrompt);
+}
+
+TEST_F(PlaylistStore, FailedSaveKeepsTheOldFileAndTheList)
+{
+    WriteBytes(m_dir / "file", "keep");
+    m_model.AddEntry("/m/a.mp3");
+    m_dialogs.m_file = m_dir / "file/sub.m3u";
+    EXPECT_TRUE(m_store.SavePlaylist()) << "the dialog was confirmed; the failure is silent";
+    EXPECT_FALSE(m_store.SaveList(m_dir / "file/sub.m3u"));
+    EXPECT_EQ(ReadBytes(m_dir / "file"), "keep");
+    EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/m/a.mp3"});
+}
+
+TEST(PlaylistStoreDefaults, ListFileLivesInTheDataFolder)
+{
+    TempDir dir;
+    const char *saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    const std::string path = DefaultListFilePath();
+    if (saved)
+        ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(path, dir / "kestrofon/MP3List.m3u");
+}
