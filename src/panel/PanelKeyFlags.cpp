@@ -1,0 +1,3 @@
+#include "panel/PanelKeyFlags.h"
+
+std::uint8_t PanelKeyFlags = 0;
