@@ -6,8 +6,15 @@
 #include <QWidget>
 
 // The file dialogs as Qt file dialogs, opening in the user's music folder
-// (else the home folder). Window thread only; each call blocks in the
-// dialog's own event loop until the user closes it.
+// (else the home folder); the platform's own dialogs where Qt has them.
+// Window thread only; each call blocks in the dialog's own event loop until
+// the user closes it.
+//
+// Qt carries names as QString, which cannot hold bytes that are not valid in
+// the locale's encoding. The open dialogs map a chosen name back to the real
+// bytes in its folder (PathBytes); the save dialog does not, so that it never
+// replaces a file other than the one it asked about. Qt's own dialog does not
+// list such names at all; they reach the playlist through playlist files.
 class CQtFileDialogs : public IFileDialogs
 {
 public:
