@@ -1,0 +1,167 @@
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Tool()
+{
+    const char *dir = std::getenv("KESTROFON_BIN_DIR");
+    return std::string(dir ? dir : "build/bin") + "/kestrofon-info";
+}
+
+// Runs kestrofon-info with args in folder cwd and collects what it printed.
+Result RunTool(const std::vector<std::string> &args, const std::string &cwd)
+{
+    ScratchDir dir;
+    std::string outPath = dir.Path("out"), errPath = dir.Path("err");
+    std::string tool = Tool();
+    std::vector<char *> argv{tool.data()};
+    std::vector<std::string> copies(args);
+    for (std::string &arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Result result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The golden file holds one expected object per line; each names its file,
+// relative to the fixture folder, so the file list is the golden file itself.
+// KESTROFON_UPDATE_GOLDEN=1 rewrites it from the tool's output (review the diff).
+TEST(InfoToolTest, JsonMatchesGolden)
+{
+    std::string goldenPath = Fixture("golden/kestrofon-info.jsonl");
+    std::vector<std::string> golden = Lines(ReadAll(goldenPath));
+    ASSERT_GT(golden.size(), 20u);
+    std::vector<std::string> args{"--json"};
+    const std::string prefix = "{\"path\":\"";
+    for (const std::string &line : golden) {
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        args.push_back(line.substr(prefix.size(), line.find('"', prefix.size()) - prefix.size()));
+    }
+    Result result = RunTool(args, Fixture(""));
+    if (const char *update = std::getenv("KESTROFON_UPDATE_GOLDEN"); update && std::string(update) == "1")
+        std::ofstream(goldenPath, std::ios::binary) << result.out;
+    std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), golden.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], golden[i]) << "file " << args[i + 1];
+    // The golden set names one missing file on purpose.
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "kestrofon-info: missing.mp3: No such file or directory\n");
+}
+
+TEST(InfoToolTest, TextMode)
+{
+    Result result = RunTool({"id3v1-0.mp3", "missing.mp3"}, Fixture(""));
+    EXPECT_EQ(result.out, "File: id3v1-0.mp3\n"
+                          "\n"
+                          "\n"
+                          "--- MP3 Frame information ---\n"
+                          "# of frames: 30\n"
+                          "Length: 0:01 seconds\n"
+                          "MPEG Type: 2 Layer 3\n"
+                          "CRC: No\n"
+                          "Bitrate: 32 kbps\n"
+                          "Sample Rate: 16000\n"
+                          "Channel Mode: 3\n"
+                          "Emphasis: 0\n"
+                          "Copyrighted: No\n"
+                          "Original: Yes\n"
+                          "\n"
+                          "Title: Blank Padded                  \n"
+                          "Artist: Caf\xC3\xA9 \"Quoted\" \\ Band\n" // Windows-1252 shown as UTF-8
+                          "Album: Tab\there?\n"                      // a control byte
+                          "Year: 1999\n"
+                          "Comment: A comment of thirty bytes ok!!\n"
+                          "Track: 0\n"
+                          "Genre: \n"
+                          "\n"
+                          "Error reading MP3 information from file 'missing.mp3'.\n"
+                          "\n"
+                          "Title: \n"
+                          "Artist: \n"
+                          "Album: \n"
+                          "Year: \n"
+                          "Comment: \n"
+                          "Track: 0\n"
+                          "Genre: \n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "kestrofon-info: missing.mp3: No such file or directory\n");
+
+    result = RunTool({"id3v1-1.mp3"}, Fixture(""));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("\nTrack: 12\nGenre: Blues\n"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(InfoToolTest, Usage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {{{}, 2}, {{"--json"}, 2}, {{"--bogus", "a.mp3"}, 2}};
+    for (const Case &c : cases) {
+        Result result = RunTool(c.args, Fixture(""));
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("usage: kestrofon-info [--json] FILE...\n"), std::string::npos) << result.err;
+    }
+    // After "--" a name that looks like an option is a file.
+    Result result = RunTool({"--json", "--", "--json"}, Fixture(""));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out.rfind("{\"path\":\"--json\",\"ok\":false,", 0), 0u) << result.out;
+}
+
+TEST(InfoToolTest, FolderIsAFailure)
+{
+    Result result = RunTool({"--json", "golden", "short.mp3"}, Fixture(""));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Lines(result.out).size(), 2u);
+    EXPECT_EQ(result.err, "kestrofon-info: golden: is a folder\n");
+}
+} // namespace
