@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/mixer/MixerDevice.h"
+#include "platform/mixer/MixerTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+// The system's audio mixers as the master volume link needs them. The real one is CAlsaMixerLayer; tests put a
+// fake in its place to reach the failure paths.
+//
+// Calls return 0 on success and a negative errno value on failure; nothing throws and nothing stays open
+// between calls except a device handed out by Open. Not thread-safe; may block for a round trip to a local
+// sound server.
+class CMixerLayer
+{
+  public:
+    virtual ~CMixerLayer() = default;
+
+    // How many mixer devices there are; 0 means none.
+    virtual std::uint32_t DeviceCount() = 0;
+    // Opens the default wave output in the given format, finds the id of the mixer that serves it and closes
+    // the output again before returning, whatever the outcome.
+    virtual int DefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId) = 0;
+    // Opens a mixer. On success device holds it; on failure device is left empty.
+    virtual int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &device) = 0;
+};

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "platform/mixer/MixerLayer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+// A mixer layer whose every answer is set up by the test, with one line and the controls the test gives it.
+// An open device holds a real pipe as its poll descriptor, so a leaked device shows as a leaked descriptor,
+// and writing to the pipe (Notify) makes a change notice ready.
+// The volume control a fake line has unless a test says otherwise.
+inline constexpr MixerControlInfo kFakeVolumeControl{5, kMixerControlVolume, 0, 0, 0, 65535, 256};
+
+struct FakeMixerSetup {
+    std::uint32_t deviceCount = 1;
+    int outputResult = 0;
+    std::uint32_t mixerId = 7;
+    int openResult = 0;
+    int lineResult = 0; // result of the lookups of the speakers line and of the line by id
+    int controlsResult = 0;
+    int readResult = 0;
+    MixerLineInfo line{42, 2, 0};
+    std::vector<MixerControlInfo> controls = std::vector<MixerControlInfo>(1, kFakeVolumeControl);
+    int eventsResult = 0;
+    std::vector<std::uint32_t> changedIds; // reported by every HandleEvents
+};
+
+struct FakeMixerLog {
+    struct Write {
+        std::uint32_t controlId;
+        std::uint32_t channels;
+        std::uint32_t items;
+        std::vector<std::uint32_t> values;
+        bool operator==(const Write &) const = default;
+    };
+    WaveFormat probedFormat{};
+    std::uint32_t openedId = 0xFFFFFFFF;
+    int liveDevices = 0;
+    int handleEventsCalls = 0;
+    std::vector<Write> writes;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> values; // per control id, channel by channel
+};
+
+class CFakeMixerDevice : public CMixerDevice
+{
+  public:
+    CFakeMixerDevice(const FakeMixerSetup &setup, FakeMixerLog &log) : m_setup(setup), m_log(log)
+    {
+        ++m_log.liveDevices;
+        if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_pipe[0] = m_pipe[1] = -1;
+    }
+    ~CFakeMixerDevice() override
+    {
+        --m_log.liveDevices;
+        for (int fd : m_pipe)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    void Notify() { (void)!write(m_pipe[1], "n", 1); }
+
+    int GetSpeakersLine(MixerLineInfo &line) override { return GetLine(m_setup.line.lineId, line); }
+    int GetLine(std::uint32_t lineId, MixerLineInfo &line) override
+    {
+        if (m_setup.lineResult != 0)
+            return m_setup.lineResult;
+        if (lineId != m_setup.line.lineId)
+            return -ENOENT;
+        line = m_setup.line;
+        line.controls = static_cast<std::uint32_t>(m_setup.controls.size());
+        return 0;
+    }
+    int GetLineControl(std::uint32_t lineId, std::uint32_t type, MixerControlInfo &control) override
+    {
+        if (lineId != m_setup.line.lineId || m_setup.controlsResult != 0)
+            return -ENOENT;
+        for (const MixerControlInfo &candidate : m_setup.controls)
+            if (candidate.type == type) {
+                control = candidate;
+                return 0;
+            }
+        control.controlId = 0xBAD; // a failed lookup may leave junk behind
+        return -ENOENT;
+    }
+    int GetLineControls(std::uint32_t lineId, std::vector<MixerControlInfo> &controls) override
+    {
+        if (lineId != m_setup.line.lineId || m_setup.controlsResult != 0)
+            return -ENOENT;
+        controls = m_setup.controls;
+        return 0;
+    }
+    int GetControlDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
+                          std::span<std::uint32_t> values) override
+    {
+        if (m_setup.readResult != 0)
+            return m_setup.readResult;
+        const auto found = m_log.values.find(controlId);
+        if (found == m_log.values.end() || items != 0 || channels > found->second.size() ||
+            values.size() != channels)
+            return -EINVAL;
+        std::copy_n(found->second.begin(), channels, values.begin());
+        return 0;
+    }
+    int SetControlDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
+                          std::span<const std::uint32_t> values) override
+    {
+        m_log.writes.push_back({controlId, channels, items, {values.begin(), values.end()}});
+        if (items == 0)
+            m_log.values[controlId].assign(values.begin(), values.end());
+        return 0;
+    }
+    std::vector<pollfd> PollDescriptors() override
+    {
+        if (m_pipe[0] < 0)
+            return {};
+        return {pollfd{m_pipe[0], POLLIN, 0}};
+    }
+    int HandleEvents(const std::function<void(std::uint32_t controlId)> &changed) override
+    {
+        ++m_log.handleEventsCalls;
+        if (m_setup.eventsResult < 0)
+            return m_setup.eventsResult; // the descriptor stays ready, as a dead connection's would
+        char drain[16];
+        while (read(m_pipe[0], drain, sizeof drain) > 0) {
+        }
+        for (std::uint32_t id : m_setup.changedIds)
+            changed(id);
+        return static_cast<int>(m_setup.changedIds.size());
+    }
+
+  private:
+    const FakeMixerSetup &m_setup;
+    FakeMixerLog &m_log;
+    int m_pipe[2] = {-1, -1};
+};
+
+class CFakeMixerLayer : public CMixerLayer
+{
+  public:
+    FakeMixerSetup setup;
+    FakeMixerLog log;
+    CFakeMixerDevice *device = nullptr; // the last device opened; valid while it is open
+
+    std::uint32_t DeviceCount() override { return setup.deviceCount; }
+    int DefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId) override
+    {
+        log.probedFormat = format;
+        if (setup.outputResult != 0)
+            return setup.outputResult;
+        mixerId = setup.mixerId;
+        return 0;
+    }
+    int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &out) override
+    {
+        log.openedId = mixerId;
+        if (setup.openResult != 0)
+            return setup.openResult;
+        auto opened = std::make_unique<CFakeMixerDevice>(setup, log);
+        device = opened.get();
+        out = std::move(opened);
+        return 0;
+    }
+};

@@ -1,0 +1,255 @@
+// CMasterVolume over a fake mixer layer: the paths a real sound server cannot be made to take.
+#include "volume/MasterVolume.h"
+
+#include "FakeMixerLayer.h"
+#include "../platform/mixer/TestSink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace
+{
+
+constexpr std::uint32_t kInvalid = CMasterVolume::kInvalidValue;
+using Write = FakeMixerLog::Write;
+
+struct HandlerCall {
+    std::uint32_t value;
+    std::uint32_t data;
+    bool operator==(const HandlerCall &) const = default;
+};
+
+// Runs the event loop until done() or half a second has passed.
+template <typename Done> void RunEventsUntil(Done done)
+{
+    QDeadlineTimer deadline(500);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+} // namespace
+
+TEST(MasterVolume, OpensTheMixerOfTheDefaultOutputAndReadsTheRange)
+{
+    CFakeMixerLayer layer;
+    layer.log.values[5] = {1000, 2000};
+    CMasterVolume volume(layer);
+
+    EXPECT_TRUE(volume.IsAvailable());
+    const WaveFormat &probe = layer.log.probedFormat;
+    EXPECT_EQ(probe.formatTag, kWaveFormatPcm);
+    EXPECT_EQ(probe.channels, 1);
+    EXPECT_EQ(probe.samplesPerSec, 22050u);
+    EXPECT_EQ(probe.avgBytesPerSec, 44100u);
+    EXPECT_EQ(probe.blockAlign, 2);
+    EXPECT_EQ(probe.bitsPerSample, 16);
+    EXPECT_EQ(layer.log.openedId, 7u);
+    EXPECT_EQ(layer.log.liveDevices, 1);
+
+    EXPECT_EQ(volume.GetMinimum(), 0u);
+    EXPECT_EQ(volume.GetMaximum(), 65535u);
+    EXPECT_EQ(volume.GetSteps(), 256u);
+    EXPECT_EQ(volume.GetVolume(), 1000u); // the first channel
+}
+
+TEST(MasterVolume, WritesEveryChannelOnlyWithinTheBounds)
+{
+    CFakeMixerLayer layer;
+    layer.setup.controls = {{5, kMixerControlVolume, 0, 0, 100, 200, 100}};
+    layer.log.values[5] = {150, 180};
+    CMasterVolume volume(layer);
+
+    const std::pair<std::uint32_t, bool> cases[] = {{99, false}, {100, true}, {200, true}, {201, false},
+                                                    {0, false},  {kInvalid, false}};
+    for (const auto &[value, written] : cases) {
+        layer.log.writes.clear();
+        volume.SetVolume(value);
+        if (written)
+            EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {value, value}}})) << value;
+        else
+            EXPECT_TRUE(layer.log.writes.empty()) << value;
+    }
+    EXPECT_EQ(volume.GetVolume(), 200u); // both channels levelled by the last write
+}
+
+// Every way of not being available: the reads give 0xFFFFFFFF, writes do nothing, and whatever was opened is
+// closed again by the end of construction (or, for a line without a usable volume control, at destruction).
+TEST(MasterVolume, EveryFailureLeavesAnUnavailableInstanceAndNothingOpen)
+{
+    struct Case {
+        const char *name;
+        void (*breakIt)(FakeMixerSetup &);
+        bool openWhileAlive;
+    };
+    const Case cases[] = {
+        {"no mixer", [](FakeMixerSetup &s) { s.deviceCount = 0; }, false},
+        {"no usable output", [](FakeMixerSetup &s) { s.outputResult = -16; }, false},
+        {"mixer does not open", [](FakeMixerSetup &s) { s.openResult = -19; }, false},
+        {"no master element", [](FakeMixerSetup &s) { s.lineResult = -2; }, false},
+        {"no volume control", [](FakeMixerSetup &s) { s.controls = {{6, kMixerControlMute, kMixerControlUniform}}; },
+         true},
+        {"inactive element",
+         [](FakeMixerSetup &s) { s.controls[0].flags = kMixerControlDisabled; }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeMixerLayer layer;
+        c.breakIt(layer.setup);
+        layer.log.values[5] = {1000, 2000};
+        const int before = testsink::OpenDescriptors();
+        {
+            CMasterVolume volume(layer);
+            EXPECT_FALSE(volume.IsAvailable());
+            EXPECT_EQ(volume.GetMinimum(), kInvalid);
+            EXPECT_EQ(volume.GetMaximum(), kInvalid);
+            EXPECT_EQ(volume.GetSteps(), kInvalid);
+            EXPECT_EQ(volume.GetVolume(), kInvalid);
+            volume.SetVolume(1500);
+            EXPECT_TRUE(layer.log.writes.empty());
+            EXPECT_EQ(layer.log.liveDevices, c.openWhileAlive ? 1 : 0);
+        }
+        EXPECT_EQ(layer.log.liveDevices, 0);
+        EXPECT_EQ(testsink::OpenDescriptors(), before);
+    }
+}
+
+TEST(MasterVolume, AFailedReadGivesTheInvalidValue)
+{
+    CFakeMixerLayer layer;
+    layer.setup.readResult = -5;
+    const int before = testsink::OpenDescriptors();
+    {
+        CMasterVolume volume(layer);
+        EXPECT_TRUE(volume.IsAvailable());
+        EXPECT_EQ(volume.GetMaximum(), 65535u);
+        EXPECT_EQ(volume.GetVolume(), kInvalid);
+        int calls = 0;
+        volume.SetChangeHandler([&calls](std::uint32_t, std::uint32_t) { ++calls; }, 0);
+        volume.OnControlChange(5);
+        EXPECT_EQ(calls, 0); // nothing to report when the value does not read
+    }
+    EXPECT_EQ(layer.log.liveDevices, 0);
+    EXPECT_EQ(testsink::OpenDescriptors(), before);
+}
+
+TEST(MasterVolume, EnableAndDisableLineSetMuteAndEveryListItem)
+{
+    CFakeMixerLayer layer;
+    layer.setup.line = {42, 2, 0};
+    layer.setup.controls = {
+        {5, kMixerControlVolume, 0, 0, 0, 65535, 256},
+        {6, kMixerControlMute, kMixerControlUniform, 0, 0, 1, 1},
+        {7, kMixerControlMux, kMixerControlMultiple, 3, 0, 1, 1},
+        {8, kMixerControlMixer, kMixerControlMultiple | kMixerControlUniform, 2, 0, 1, 1},
+        {9, 99, 0, 0, 0, 1, 1}, // some other kind of control: left alone
+        {10, kMixerControlSingleSelect, 0, 0, 0, 1, 1},
+        {11, kMixerControlMultipleSelect, kMixerControlMultiple, 0, 0, 1, 1}, // no items at all
+    };
+    CMasterVolume volume(layer);
+
+    volume.EnableLine();
+    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{6, 1, 0, {0}},
+                                                    {7, 2, 3, {1, 1, 1, 1, 1, 1}},
+                                                    {8, 1, 2, {1, 1}},
+                                                    {10, 2, 0, {1, 1}},
+                                                    {11, 2, 0, {1, 1}}}));
+    layer.log.writes.clear();
+    volume.DisableLine();
+    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{6, 1, 0, {1}},
+                                                    {7, 2, 3, {0, 0, 0, 0, 0, 0}},
+                                                    {8, 1, 2, {0, 0}},
+                                                    {10, 2, 0, {0, 0}},
+                                                    {11, 2, 0, {0, 0}}}));
+}
+
+TEST(MasterVolume, LineSwitchingActsOnADisabledControlButNotWithoutALine)
+{
+    {
+        CFakeMixerLayer layer;
+        layer.setup.controls = {{5, kMixerControlVolume, kMixerControlDisabled, 0, 0, 65535, 256},
+                                {6, kMixerControlMute, kMixerControlUniform, 0, 0, 1, 1}};
+        CMasterVolume volume(layer);
+        EXPECT_FALSE(volume.IsAvailable());
+        volume.DisableLine();
+        EXPECT_EQ(layer.log.writes, (std::vector<Write>{{6, 1, 0, {1}}}));
+    }
+    const std::pair<const char *, void (*)(FakeMixerSetup &)> cases[] = {
+        {"no line", [](FakeMixerSetup &s) { s.lineResult = -2; }},
+        {"controls do not list", [](FakeMixerSetup &s) { s.controlsResult = -5; }},
+        {"no controls", [](FakeMixerSetup &s) { s.controls.clear(); }},
+        {"no mixer", [](FakeMixerSetup &s) { s.deviceCount = 0; }},
+    };
+    for (const auto &[name, breakIt] : cases) {
+        SCOPED_TRACE(name);
+        CFakeMixerLayer layer;
+        layer.setup.controls.push_back({6, kMixerControlMute, kMixerControlUniform, 0, 0, 1, 1});
+        breakIt(layer.setup);
+        CMasterVolume volume(layer);
+        volume.EnableLine();
+        volume.DisableLine();
+        EXPECT_TRUE(layer.log.writes.empty());
+    }
+}
+
+TEST(MasterVolume, ControlChangeReachesTheHandlerOnlyForTheVolumeControl)
+{
+    CFakeMixerLayer layer;
+    layer.log.values[5] = {4321, 1234};
+    CMasterVolume volume(layer);
+    volume.OnControlChange(5); // no handler yet: nothing happens
+
+    std::vector<HandlerCall> calls;
+    volume.SetChangeHandler([&calls](std::uint32_t value, std::uint32_t data) { calls.push_back({value, data}); },
+                            0xABCD);
+    volume.OnControlChange(6);
+    EXPECT_TRUE(calls.empty());
+    volume.OnControlChange(5);
+    EXPECT_EQ(calls, (std::vector<HandlerCall>{{4321, 0xABCD}}));
+}
+
+class MasterVolumeNotices : public ::testing::Test
+{
+  protected:
+    int argc = 1;
+    char name[8] = "test";
+    char *argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+};
+
+TEST_F(MasterVolumeNotices, MixerNoticesArriveThroughTheEventLoop)
+{
+    CFakeMixerLayer layer;
+    layer.log.values[5] = {3000, 3000};
+    layer.setup.changedIds = {6, 5};
+    const int before = testsink::OpenDescriptors();
+    {
+        CMasterVolume volume(layer);
+        std::vector<HandlerCall> calls;
+        volume.SetChangeHandler([&calls](std::uint32_t value, std::uint32_t data) { calls.push_back({value, data}); },
+                                9);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(calls.empty()); // nothing is ready before the mixer says so
+
+        layer.device->Notify();
+        RunEventsUntil([&calls] { return !calls.empty(); });
+        EXPECT_EQ(calls, (std::vector<HandlerCall>{{3000, 9}}));
+    }
+    EXPECT_EQ(testsink::OpenDescriptors(), before);
+}
+
+TEST_F(MasterVolumeNotices, AMixerThatCanNoLongerReportIsNoLongerWatched)
+{
+    CFakeMixerLayer layer;
+    layer.setup.eventsResult = -5;
+    layer.log.values[5] = {77, 77};
+    CMasterVolume volume(layer);
+    layer.device->Notify(); // stays ready, as a dead connection would
+    RunEventsUntil([] { return false; });
+    EXPECT_EQ(layer.log.handleEventsCalls, 1);
+    EXPECT_EQ(volume.GetVolume(), 77u); // the instance itself stays usable
+}
