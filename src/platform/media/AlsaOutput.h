@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/media/IAudioOutput.h"
+
+#include <string>
+#include <vector>
+
+struct _snd_pcm;
+struct pollfd;
+
+// An ALSA playback PCM, opened non-blocking, with a buffer of latencyMs (the device's own rules may round
+// it). The desktop's "default" PCM is PulseAudio or PipeWire. The contract is IAudioOutput's.
+class CAlsaOutput final : public IAudioOutput
+{
+  public:
+    explicit CAlsaOutput(std::string device = "default", unsigned latencyMs = 200);
+    ~CAlsaOutput() override;
+    CAlsaOutput(const CAlsaOutput &) = delete;
+    CAlsaOutput &operator=(const CAlsaOutput &) = delete;
+
+    int Open(unsigned rate, unsigned channels) override;
+    void Close() override;
+    long Write(const std::int16_t *samples, std::size_t frames) override;
+    int Wait(int wakeFd, int timeoutMs) override;
+    long Delay() override;
+    bool Running() override;
+    void Flush() override;
+    long Drop() override;
+
+  private:
+    std::string m_device;
+    unsigned m_latencyMs;
+    _snd_pcm *m_pcm = nullptr;
+    std::vector<pollfd> m_pollFds; // the PCM's descriptors, then the caller's wake descriptor
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class IMediaNotifyTarget;
+
+// The media control service as the player sees it: one call that takes a text command, in the manner of the
+// classic media control interface. CMediaService is the real one; a test of the player may give a scripted
+// stand-in that derives from this class and answers SendString itself.
+//
+// The commands, words separated by blanks or TABs (keywords and the alias are not case-sensitive):
+//   open "PATH" type mpegvideo alias mpeg     the path is every byte between the double quotes
+//   play mpeg from MS [notify]                MS: decimal milliseconds
+//   pause mpeg | resume mpeg | stop mpeg | close mpeg
+//   status mpeg length | status mpeg position reply: decimal milliseconds
+// Any other text fails without effect.
+class IMediaService
+{
+  public:
+    virtual ~IMediaService() = default;
+
+    // Carries out one command and returns when it has taken effect: 0 on success, else one of the
+    // kMediaErr* codes of MediaCodes.h, in which case nothing has changed.
+    //
+    // reply: a buffer of replySize bytes (may be null when replySize is 0). It always receives a
+    // NUL-terminated text when replySize > 0: the answer of a status query, cut to fit, else "".
+    // notify: the target of the completion notice of "play ... notify"; ignored by other commands and when
+    // the command has no "notify"; may be null. Not owned (see IMediaNotifyTarget for its lifetime).
+    //
+    // Thread: any thread; calls are carried out one at a time. Blocking: "open" reads the file (a length
+    // scan where the file does not state it), a first "play" opens the audio output; the other commands
+    // wait only for the device thread to act on them; status queries do no I/O.
+    virtual int SendString(std::string_view command, char *reply, std::size_t replySize,
+                           IMediaNotifyTarget *notify) = 0;
+};

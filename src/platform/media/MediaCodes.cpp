@@ -1,0 +1,31 @@
+#include "platform/media/MediaCodes.h"
+
+const char *MediaErrorText(int code)
+{
+    switch (code) {
+    case kMediaOk:
+        return "done";
+    case kMediaErrUnrecognizedCommand:
+        return "unrecognized command";
+    case kMediaErrSyntax:
+        return "malformed command";
+    case kMediaErrUnknownDevice:
+        return "unknown device alias (only \"mpeg\" is known)";
+    case kMediaErrNotOpen:
+        return "the device is not open";
+    case kMediaErrAlreadyOpen:
+        return "the device is already open";
+    case kMediaErrFileNotFound:
+        return "file not found or not a regular file";
+    case kMediaErrNotMpegAudio:
+        return "not playable MPEG audio";
+    case kMediaErrOutput:
+        return "the audio output cannot be opened";
+    case kMediaErrResources:
+        return "out of resources";
+    case kMediaErrRead:
+        return "the file can no longer be read";
+    default:
+        return "unknown error";
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Result codes of IMediaService::SendString, the flags of its completion notices and the device modes. Plain
+// ints, so that a caller that ignores them loses nothing.
+
+constexpr int kMediaOk = 0;
+constexpr int kMediaErrUnrecognizedCommand = 1; // the first word is not a command
+constexpr int kMediaErrSyntax = 2;              // unknown or repeated word, missing or malformed argument
+constexpr int kMediaErrUnknownDevice = 3;       // an alias other than "mpeg"
+constexpr int kMediaErrNotOpen = 4;             // no device is open under the alias
+constexpr int kMediaErrAlreadyOpen = 5;         // the alias is already in use
+constexpr int kMediaErrFileNotFound = 6;        // missing, unreadable or not a regular file
+constexpr int kMediaErrNotMpegAudio = 7;        // holds no MPEG audio that the decoder can play
+constexpr int kMediaErrOutput = 8;              // the audio output could not be opened
+constexpr int kMediaErrResources = 9;           // out of memory, threads or descriptors
+constexpr int kMediaErrRead = 10;               // the file can no longer be read or sought
+
+// The flags of a completion notice; each notice carries exactly one.
+constexpr int kMediaNotifySuccessful = 1; // the play reached the end of the track
+constexpr int kMediaNotifySuperseded = 2; // another play replaced it
+constexpr int kMediaNotifyAborted = 4;    // stop or close ended it
+constexpr int kMediaNotifyFailure = 8;    // the file or the output failed while it played
+
+// Device modes, for callers of CMediaService that need more than the text commands tell.
+constexpr int kMediaModeNotOpen = 0;
+constexpr int kMediaModeStopped = 1;
+constexpr int kMediaModePlaying = 2;
+constexpr int kMediaModePaused = 3;
+
+// A short English description of a result code, for tools and logs. Never null.
+const char *MediaErrorText(int code);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/media/IAudioOutput.h"
+#include "platform/media/IMediaService.h"
+
+#include <memory>
+#include <mutex>
+
+class CMpegDevice;
+
+// The media control service over libmpg123 and an audio output: the text commands of IMediaService.h for
+// the one MPEG device "mpeg". The device decodes and plays on its own thread (see CMpegDevice).
+//
+// Construction takes the output the service owns and plays through: by default ALSA's "default" PCM; tests
+// and benchmarks pass a CNullOutput or a CCaptureOutput. Construction does no I/O and cannot fail; an output
+// that cannot be opened makes "play" fail. Destruction closes an open device without sending its notice.
+class CMediaService final : public IMediaService
+{
+  public:
+    CMediaService();
+    explicit CMediaService(std::unique_ptr<IAudioOutput> output);
+    ~CMediaService() override;
+    CMediaService(const CMediaService &) = delete;
+    CMediaService &operator=(const CMediaService &) = delete;
+
+    int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *notify) override;
+
+    // kMediaModeNotOpen, or the open device's mode (kMediaModeStopped, kMediaModePlaying, kMediaModePaused).
+    // Any thread; does no I/O.
+    int Mode() const;
+
+  private:
+    mutable std::mutex m_mutex; // one command at a time
+    std::unique_ptr<IAudioOutput> m_output;
+    std::unique_ptr<CMpegDevice> m_device; // destroyed before the output it uses
+};

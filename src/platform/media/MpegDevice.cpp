@@ -1,0 +1,367 @@
+#include "platform/media/MpegDevice.h"
+
+#include "platform/media/IAudioOutput.h"
+#include "platform/media/IMediaNotifyTarget.h"
+#include "platform/media/MediaCodes.h"
+#include "platform/media/OutputWait.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace
+{
+
+// Decoded a few MPEG frames at a time: small enough that a seek is heard at once, large enough to be cheap.
+constexpr std::size_t kChunkFrames = 4096;
+// Longest wait for the output before the device looks again; commands wake it at once anyway.
+constexpr int kOutputWaitMs = 500;
+// How long after the last frame's due time the device waits for an output that never reports it heard.
+constexpr auto kEndGrace = std::chrono::seconds(2);
+
+} // namespace
+
+CMpegDevice::CMpegDevice(std::unique_ptr<CMpegStream> stream, IAudioOutput &output)
+    : m_stream(std::move(stream)), m_output(output), m_length(m_stream->LengthFrames()), m_rate(m_stream->Rate()),
+      m_channels(m_stream->Channels()), m_mode(kMediaModeStopped)
+{
+    m_snapshot.mode = kMediaModeStopped;
+    m_snapshot.time = Clock::now();
+}
+
+int CMpegDevice::Open(const std::string &path, IAudioOutput &output, std::unique_ptr<CMpegDevice> &device)
+{
+    device.reset();
+    std::unique_ptr<CMpegStream> stream;
+    const int err = CMpegStream::Open(path, stream);
+    if (err != kMediaOk)
+        return err;
+    std::unique_ptr<CMpegDevice> d(new CMpegDevice(std::move(stream), output));
+    d->m_chunk.resize(kChunkFrames * d->m_channels);
+    d->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->m_wakeFd < 0)
+        return kMediaErrResources;
+    try {
+        d->m_thread = std::thread(&CMpegDevice::Run, d.get());
+    } catch (const std::system_error &) {
+        return kMediaErrResources;
+    }
+    device = std::move(d);
+    return kMediaOk;
+}
+
+CMpegDevice::~CMpegDevice()
+{
+    if (m_thread.joinable()) {
+        Send({ECommand::Quit, 0, nullptr});
+        m_thread.join();
+    }
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+}
+
+int CMpegDevice::Play(std::uint32_t fromMs, IMediaNotifyTarget *notify)
+{
+    // Rounded up, so that the position read back is fromMs itself.
+    const std::int64_t frame = (static_cast<std::int64_t>(fromMs) * m_rate + 999) / 1000;
+    return Send({ECommand::Play, std::min(frame, m_length), notify});
+}
+
+int CMpegDevice::Pause()
+{
+    return Send({ECommand::Pause, 0, nullptr});
+}
+int CMpegDevice::Resume()
+{
+    return Send({ECommand::Resume, 0, nullptr});
+}
+int CMpegDevice::Stop()
+{
+    return Send({ECommand::Stop, 0, nullptr});
+}
+
+int CMpegDevice::Close()
+{
+    if (!m_thread.joinable())
+        return kMediaOk;
+    const int result = Send({ECommand::Close, 0, nullptr});
+    m_thread.join();
+    return result;
+}
+
+std::uint32_t CMpegDevice::LengthMs() const
+{
+    return static_cast<std::uint32_t>(m_length * 1000 / m_rate);
+}
+
+std::uint32_t CMpegDevice::PositionMs() const
+{
+    SSnapshot s;
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        s = m_snapshot;
+    }
+    std::int64_t heard = s.heard;
+    if (s.running) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.time).count();
+        if (elapsed > 0)
+            heard = std::min(s.written, heard + static_cast<std::int64_t>(elapsed) * m_rate / 1000000);
+    }
+    heard = std::clamp<std::int64_t>(heard, 0, m_length);
+    return static_cast<std::uint32_t>(heard * 1000 / m_rate);
+}
+
+int CMpegDevice::Mode() const
+{
+    std::lock_guard lock(m_snapshotMutex);
+    return m_snapshot.mode;
+}
+
+int CMpegDevice::Send(const SRequest &request)
+{
+    std::lock_guard sendLock(m_sendMutex);
+    std::unique_lock lock(m_mutex);
+    m_request = request;
+    m_done = false;
+    m_requestPending.store(true);
+    const std::uint64_t one = 1;
+    ssize_t ignored = write(m_wakeFd, &one, sizeof one);
+    (void)ignored; // an eventfd only fails to take a write when its counter is full, and then it is readable
+    m_doneCv.wait(lock, [this] { return m_done; });
+    return m_result;
+}
+
+void CMpegDevice::DrainWake()
+{
+    std::uint64_t count = 0;
+    ssize_t ignored = read(m_wakeFd, &count, sizeof count);
+    (void)ignored;
+}
+
+void CMpegDevice::Run()
+{
+    for (;;) {
+        DrainWake();
+        std::optional<SRequest> request;
+        {
+            std::lock_guard lock(m_mutex);
+            request.swap(m_request);
+            m_requestPending.store(false);
+        }
+        if (request) {
+            const int result = Execute(*request);
+            {
+                std::lock_guard lock(m_mutex);
+                m_result = result;
+                m_done = true;
+            }
+            m_doneCv.notify_all();
+            if (request->command == ECommand::Close || request->command == ECommand::Quit)
+                return;
+            continue;
+        }
+        if (m_mode != kMediaModePlaying) {
+            WaitForWake(m_wakeFd, -1);
+        } else if (!m_endOfData) {
+            Fill();
+            if (m_mode == kMediaModePlaying && !m_endOfData && !m_requestPending.load())
+                WaitForOutput();
+        } else {
+            WaitForEnd();
+        }
+    }
+}
+
+int CMpegDevice::Execute(const SRequest &request)
+{
+    switch (request.command) {
+    case ECommand::Play:
+        return DoPlay(request.frame, request.notify);
+    case ECommand::Pause:
+        if (m_mode == kMediaModePlaying)
+            Hold(kMediaModePaused, HoldSound());
+        return kMediaOk;
+    case ECommand::Resume:
+        if (m_mode != kMediaModePaused)
+            return kMediaOk;
+        if (m_held >= m_length) {
+            ReachEnd(kMediaNotifySuccessful);
+            return kMediaOk;
+        }
+        if (!StartAt(m_held)) {
+            Hold(kMediaModeStopped, m_held);
+            Notify(kMediaNotifyFailure);
+            return kMediaErrRead;
+        }
+        Fill();
+        return kMediaOk;
+    case ECommand::Stop:
+    case ECommand::Close:
+    case ECommand::Quit:
+        if (m_mode == kMediaModePlaying)
+            Hold(kMediaModeStopped, HoldSound());
+        else
+            Hold(kMediaModeStopped, m_held);
+        if (request.command == ECommand::Quit)
+            m_notify = nullptr;
+        Notify(kMediaNotifyAborted);
+        if (request.command != ECommand::Stop && m_outputOpen) {
+            m_output.Close();
+            m_outputOpen = false;
+        }
+        return kMediaOk;
+    }
+    return kMediaErrSyntax;
+}
+
+int CMpegDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
+{
+    if (!m_outputOpen) {
+        if (m_output.Open(m_rate, m_channels) < 0)
+            return kMediaErrOutput;
+        m_outputOpen = true;
+    }
+    if (m_mode == kMediaModePlaying)
+        Hold(kMediaModeStopped, HoldSound());
+    Notify(kMediaNotifySuperseded);
+    m_notify = notify;
+    if (frame >= m_length) {
+        // Past the end: the play is over before it starts, and the position shows the end.
+        ReachEnd(kMediaNotifySuccessful);
+        return kMediaOk;
+    }
+    if (!StartAt(frame)) {
+        Hold(kMediaModeStopped, m_held);
+        Notify(kMediaNotifyFailure);
+        return kMediaErrRead;
+    }
+    // Hand the first frames to the output before answering, so the sound is under way when play returns.
+    Fill();
+    return kMediaOk;
+}
+
+bool CMpegDevice::StartAt(std::int64_t frame)
+{
+    if (!m_stream->Seek(frame))
+        return false;
+    m_base = frame;
+    m_written = 0;
+    m_chunkFrames = m_chunkPos = 0;
+    m_endOfData = false;
+    m_emptyWrites = 0;
+    m_mode = kMediaModePlaying;
+    Publish(kMediaModePlaying, frame, false);
+    return true;
+}
+
+void CMpegDevice::Fill()
+{
+    // Writes until the output is full or the data ends; a command waiting cuts it short.
+    for (;;) {
+        if (m_chunkPos == m_chunkFrames) {
+            const long n = m_stream->Read(m_chunk.data(), kChunkFrames);
+            if (n < 0) {
+                ReachEnd(kMediaNotifyFailure);
+                return;
+            }
+            if (n == 0) {
+                m_endOfData = true;
+                m_output.Flush();
+                const long delay = std::max(m_output.Delay(), 0L);
+                m_endDeadline = Clock::now() + std::chrono::milliseconds(delay * 1000 / m_rate) + kEndGrace;
+                break;
+            }
+            m_chunkFrames = static_cast<std::size_t>(n);
+            m_chunkPos = 0;
+        }
+        const long n = m_output.Write(m_chunk.data() + m_chunkPos * m_channels, m_chunkFrames - m_chunkPos);
+        if (n < 0) {
+            LoseOutput();
+            return;
+        }
+        if (n == 0)
+            break;
+        m_emptyWrites = 0;
+        m_chunkPos += static_cast<std::size_t>(n);
+        m_written += n;
+        if (m_requestPending.load())
+            break;
+    }
+    const long delay = std::max(m_output.Delay(), 0L);
+    Publish(kMediaModePlaying, std::max(m_base, m_base + m_written - delay), m_output.Running());
+}
+
+void CMpegDevice::WaitForOutput()
+{
+    const int room = m_output.Wait(m_wakeFd, kOutputWaitMs);
+    if (room < 0) {
+        LoseOutput();
+        return;
+    }
+    // An output that reports room and then takes nothing would make this thread spin: pause briefly instead.
+    if (room > 0 && ++m_emptyWrites > 2)
+        WaitForWake(m_wakeFd, 10);
+}
+
+void CMpegDevice::WaitForEnd()
+{
+    const long delay = std::max(m_output.Delay(), 0L);
+    const std::int64_t written = m_base + m_written;
+    Publish(kMediaModePlaying, std::max(m_base, written - delay), m_output.Running());
+    if (delay == 0 || Clock::now() >= m_endDeadline) {
+        ReachEnd(kMediaNotifySuccessful);
+        return;
+    }
+    WaitForWake(m_wakeFd, static_cast<int>(std::min<long>(delay * 1000 / m_rate + 1, kOutputWaitMs)));
+}
+
+std::int64_t CMpegDevice::HoldSound()
+{
+    // What the output discards was never heard, so the position is what it had taken before.
+    const long dropped = std::max(m_output.Drop(), 0L);
+    return std::clamp<std::int64_t>(m_base + m_written - dropped, m_base, m_length);
+}
+
+void CMpegDevice::Hold(int mode, std::int64_t frame)
+{
+    m_mode = mode;
+    m_held = frame;
+    Publish(mode, frame, false);
+}
+
+void CMpegDevice::ReachEnd(int flags)
+{
+    if (m_outputOpen)
+        m_output.Drop();
+    Hold(kMediaModeStopped, m_length);
+    Notify(flags);
+}
+
+void CMpegDevice::LoseOutput()
+{
+    // The output is gone; release it so that the next play opens it afresh.
+    m_output.Close();
+    m_outputOpen = false;
+    ReachEnd(kMediaNotifyFailure);
+}
+
+void CMpegDevice::Notify(int flags)
+{
+    IMediaNotifyTarget *target = m_notify;
+    m_notify = nullptr;
+    if (target != nullptr)
+        target->OnMediaNotify(flags);
+}
+
+void CMpegDevice::Publish(int mode, std::int64_t heard, bool running)
+{
+    std::lock_guard lock(m_snapshotMutex);
+    m_snapshot.mode = mode;
+    m_snapshot.heard = heard;
+    m_snapshot.written = m_mode == kMediaModePlaying ? m_base + m_written : heard;
+    m_snapshot.time = Clock::now();
+    m_snapshot.running = running;
+}

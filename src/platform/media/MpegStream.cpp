@@ -1,0 +1,124 @@
+#include "platform/media/MpegStream.h"
+
+#include "platform/media/MediaCodes.h"
+
+#include <mpg123.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace
+{
+
+mpg123_ssize_t ReadCallback(void *handle, void *dest, size_t count)
+{
+    return static_cast<CBufferedReader *>(handle)->Read(dest, count);
+}
+
+off_t SeekCallback(void *handle, off_t offset, int whence)
+{
+    return static_cast<CBufferedReader *>(handle)->Seek(offset, whence);
+}
+
+// Older libraries need this once per process; newer ones ignore it.
+bool InitLibrary()
+{
+    static std::once_flag once;
+    static int result = MPG123_ERR;
+    std::call_once(once, [] { result = mpg123_init(); });
+    return result == MPG123_OK;
+}
+
+} // namespace
+
+CMpegStream::~CMpegStream()
+{
+    if (m_handle != nullptr) {
+        mpg123_close(m_handle);
+        mpg123_delete(m_handle);
+    }
+}
+
+int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &stream)
+{
+    stream.reset();
+    if (!InitLibrary())
+        return kMediaErrResources;
+    std::unique_ptr<CMpegStream> s(new CMpegStream());
+    const int openError = s->m_reader.Open(path);
+    if (openError == -ENOMEM || openError == -EMFILE || openError == -ENFILE)
+        return kMediaErrResources;
+    if (openError != 0)
+        return kMediaErrFileNotFound;
+
+    int err = MPG123_OK;
+    s->m_handle = mpg123_new(nullptr, &err);
+    mpg123_handle *mh = s->m_handle;
+    if (mh == nullptr)
+        return kMediaErrResources;
+    // Quiet: a library must not write to the terminal. A growing index: exact seeks in long files.
+    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    mpg123_param(mh, MPG123_INDEX_SIZE, -1000, 0.0);
+
+    // Signed 16-bit at whatever rate and channel count the file has.
+    const long *rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    mpg123_format_none(mh);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+    if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh, &s->m_reader) != MPG123_OK)
+        return kMediaErrNotMpegAudio;
+
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1 || channels > 2 ||
+        encoding != MPG123_ENC_SIGNED_16)
+        return kMediaErrNotMpegAudio;
+    // Later frames of another format are converted to this one, so the output never has to change.
+    mpg123_format_none(mh);
+    mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
+
+    // Counted frame by frame: a Xing/Info header's count is only an estimate where the file was cut short or
+    // joined from others, and without one the length is a guess from the first frames. The scan also fills
+    // the seek index, so seeks are exact and quick.
+    if (mpg123_scan(mh) != MPG123_OK)
+        return kMediaErrNotMpegAudio;
+    const off_t length = mpg123_length(mh);
+    if (length <= 0)
+        return kMediaErrNotMpegAudio;
+
+    s->m_rate = static_cast<unsigned>(rate);
+    s->m_channels = static_cast<unsigned>(channels);
+    s->m_length = length;
+    stream = std::move(s);
+    return kMediaOk;
+}
+
+bool CMpegStream::Seek(std::int64_t frame)
+{
+    if (frame < 0 || frame > m_length)
+        return false;
+    return mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
+}
+
+long CMpegStream::Read(std::int16_t *dest, std::size_t maxFrames)
+{
+    const std::size_t frameBytes = sizeof(std::int16_t) * m_channels;
+    // A read that yields nothing but format notices a few times in a row has nothing more to give.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        size_t done = 0;
+        const int err = mpg123_read(m_handle, reinterpret_cast<unsigned char *>(dest), maxFrames * frameBytes, &done);
+        if (done > 0)
+            return static_cast<long>(done / frameBytes);
+        if (err == MPG123_DONE)
+            return 0;
+        // A format notice carries no samples; the format is fixed, so it is the same one.
+        if (err == MPG123_NEW_FORMAT || err == MPG123_OK)
+            continue;
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/media/BufferedReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct mpg123_handle_struct;
+
+// One MPEG audio file decoded by libmpg123 through a CBufferedReader: its format, its exact length in frames
+// (sample frames, not MPEG frames) and sample-accurate seeking. Decodes to signed 16-bit interleaved frames
+// at the file's own rate and channel count.
+//
+// Not thread-safe: one thread at a time (the device opens it on the caller's thread, then hands it to its
+// own). Every call may block on file I/O. Nothing throws but std::bad_alloc.
+class CMpegStream
+{
+  public:
+    ~CMpegStream();
+    CMpegStream(const CMpegStream &) = delete;
+    CMpegStream &operator=(const CMpegStream &) = delete;
+
+    // Opens the file and counts its length by a scan of every frame header (about 20 ms for an hour of
+    // audio). Returns kMediaOk, kMediaErrFileNotFound, kMediaErrNotMpegAudio or kMediaErrResources.
+    static int Open(const std::string &path, std::unique_ptr<CMpegStream> &stream);
+
+    unsigned Rate() const { return m_rate; }
+    unsigned Channels() const { return m_channels; }
+    std::int64_t LengthFrames() const { return m_length; }
+
+    // Moves decoding to frame (0 <= frame <= length). Returns false when the file cannot be sought.
+    bool Seek(std::int64_t frame);
+    // Decodes up to maxFrames frames into dest (room for maxFrames * Channels() samples). Returns the number
+    // of frames (> 0), 0 at the end of the stream, negative when the file can no longer be decoded.
+    long Read(std::int16_t *dest, std::size_t maxFrames);
+
+  private:
+    CMpegStream() = default;
+
+    CBufferedReader m_reader;
+    mpg123_handle_struct *m_handle = nullptr; // declared after the reader: closed before it
+    unsigned m_rate = 0;
+    unsigned m_channels = 0;
+    std::int64_t m_length = 0;
+};
