@@ -105,8 +105,7 @@ class CFakeMixerDevice : public CMixerDevice
         if (m_setup.readResult != 0)
             return m_setup.readResult;
         const auto found = m_log.values.find(controlId);
-        if (found == m_log.values.end() || items != 0 || channels > found->second.size() ||
-            values.size() != channels)
+        if (found == m_log.values.end() || items != 0 || channels > found->second.size() || values.size() != channels)
             return -EINVAL;
         std::copy_n(found->second.begin(), channels, values.begin());
         return 0;

@@ -1,8 +1,8 @@
 // CMasterVolume over a fake mixer layer: the paths a real sound server cannot be made to take.
 #include "volume/MasterVolume.h"
 
-#include "FakeMixerLayer.h"
 #include "../platform/mixer/TestSink.h"
+#include "FakeMixerLayer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -64,8 +64,8 @@ TEST(MasterVolume, WritesEveryChannelOnlyWithinTheBounds)
     layer.log.values[5] = {150, 180};
     CMasterVolume volume(layer);
 
-    const std::pair<std::uint32_t, bool> cases[] = {{99, false}, {100, true}, {200, true}, {201, false},
-                                                    {0, false},  {kInvalid, false}};
+    const std::pair<std::uint32_t, bool> cases[] = {{99, false},  {100, true}, {200, true},
+                                                    {201, false}, {0, false},  {kInvalid, false}};
     for (const auto &[value, written] : cases) {
         layer.log.writes.clear();
         volume.SetVolume(value);
@@ -91,10 +91,12 @@ TEST(MasterVolume, EveryFailureLeavesAnUnavailableInstanceAndNothingOpen)
         {"no usable output", [](FakeMixerSetup &s) { s.outputResult = -16; }, false},
         {"mixer does not open", [](FakeMixerSetup &s) { s.openResult = -19; }, false},
         {"no master element", [](FakeMixerSetup &s) { s.lineResult = -2; }, false},
-        {"no volume control", [](FakeMixerSetup &s) { s.controls = {{6, kMixerControlMute, kMixerControlUniform}}; },
+        {"no volume control",
+         [](FakeMixerSetup &s) {
+             s.controls = {{6, kMixerControlMute, kMixerControlUniform}};
+         },
          true},
-        {"inactive element",
-         [](FakeMixerSetup &s) { s.controls[0].flags = kMixerControlDisabled; }, true},
+        {"inactive element", [](FakeMixerSetup &s) { s.controls[0].flags = kMixerControlDisabled; }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,18 +155,16 @@ TEST(MasterVolume, EnableAndDisableLineSetMuteAndEveryListItem)
     CMasterVolume volume(layer);
 
     volume.EnableLine();
-    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{6, 1, 0, {0}},
-                                                    {7, 2, 3, {1, 1, 1, 1, 1, 1}},
-                                                    {8, 1, 2, {1, 1}},
-                                                    {10, 2, 0, {1, 1}},
-                                                    {11, 2, 0, {1, 1}}}));
+    EXPECT_EQ(
+        layer.log.writes,
+        (std::vector<Write>{
+            {6, 1, 0, {0}}, {7, 2, 3, {1, 1, 1, 1, 1, 1}}, {8, 1, 2, {1, 1}}, {10, 2, 0, {1, 1}}, {11, 2, 0, {1, 1}}}));
     layer.log.writes.clear();
     volume.DisableLine();
-    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{6, 1, 0, {1}},
-                                                    {7, 2, 3, {0, 0, 0, 0, 0, 0}},
-                                                    {8, 1, 2, {0, 0}},
-                                                    {10, 2, 0, {0, 0}},
-                                                    {11, 2, 0, {0, 0}}}));
+    EXPECT_EQ(
+        layer.log.writes,
+        (std::vector<Write>{
+            {6, 1, 0, {1}}, {7, 2, 3, {0, 0, 0, 0, 0, 0}}, {8, 1, 2, {0, 0}}, {10, 2, 0, {0, 0}}, {11, 2, 0, {0, 0}}}));
 }
 
 TEST(MasterVolume, LineSwitchingActsOnADisabledControlButNotWithoutALine)
@@ -204,8 +204,11 @@ TEST(MasterVolume, ControlChangeReachesTheHandlerOnlyForTheVolumeControl)
     volume.OnControlChange(5); // no handler yet: nothing happens
 
     std::vector<HandlerCall> calls;
-    volume.SetChangeHandler([&calls](std::uint32_t value, std::uint32_t data) { calls.push_back({value, data}); },
-                            0xABCD);
+    volume.SetChangeHandler(
+        [&calls](std::uint32_t value, std::uint32_t data) {
+            calls.push_back({value, data});
+        },
+        0xABCD);
     volume.OnControlChange(6);
     EXPECT_TRUE(calls.empty());
     volume.OnControlChange(5);
@@ -230,8 +233,11 @@ TEST_F(MasterVolumeNotices, MixerNoticesArriveThroughTheEventLoop)
     {
         CMasterVolume volume(layer);
         std::vector<HandlerCall> calls;
-        volume.SetChangeHandler([&calls](std::uint32_t value, std::uint32_t data) { calls.push_back({value, data}); },
-                                9);
+        volume.SetChangeHandler(
+            [&calls](std::uint32_t value, std::uint32_t data) {
+                calls.push_back({value, data});
+            },
+            9);
         QCoreApplication::processEvents();
         EXPECT_TRUE(calls.empty()); // nothing is ready before the mixer says so
 

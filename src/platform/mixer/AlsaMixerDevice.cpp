@@ -36,8 +36,8 @@ int CAlsaMixerDevice::Open(const std::string &ctlName, std::unique_ptr<CMixerDev
     if (err < 0)
         return err;
     MixerPtr mixer(raw);
-    if ((err = snd_mixer_attach(raw, ctlName.c_str())) < 0 || (err = snd_mixer_selem_register(raw, nullptr, nullptr)) < 0 ||
-        (err = snd_mixer_load(raw)) < 0)
+    if ((err = snd_mixer_attach(raw, ctlName.c_str())) < 0 ||
+        (err = snd_mixer_selem_register(raw, nullptr, nullptr)) < 0 || (err = snd_mixer_load(raw)) < 0)
         return err;
     device = std::make_unique<CAlsaMixerDevice>(std::move(mixer));
     return 0;
@@ -160,7 +160,8 @@ std::vector<MixerControlInfo> CAlsaMixerDevice::Controls() const
         MixerControlInfo list;
         list.controlId = kFirstListControlId + static_cast<std::uint32_t>(i);
         list.type = kMixerControlSingleSelect;
-        list.flags = kMixerControlUniform | kMixerControlMultiple | (snd_mixer_selem_is_active(elem) ? 0 : kMixerControlDisabled);
+        list.flags = kMixerControlUniform | kMixerControlMultiple |
+                     (snd_mixer_selem_is_active(elem) ? 0 : kMixerControlDisabled);
         list.items = static_cast<std::uint32_t>(snd_mixer_selem_get_enum_items(elem));
         list.maximum = 1;
         list.steps = 1;

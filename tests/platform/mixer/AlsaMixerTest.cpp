@@ -71,8 +71,8 @@ TEST(AlsaMixerLayer, RefusesFormatsThatAreNotConsistentIntegerPcm)
 {
     CAlsaMixerLayer layer;
     const WaveFormat bad[] = {
-        {3, 1, 22050, 88200, 4, 32},             // floating point tag
-        {kWaveFormatPcm, 0, 22050, 0, 0, 16},    // no channels
+        {3, 1, 22050, 88200, 4, 32},              // floating point tag
+        {kWaveFormatPcm, 0, 22050, 0, 0, 16},     // no channels
         {kWaveFormatPcm, 1, 22050, 22050, 1, 12}, // odd sample size
         {kWaveFormatPcm, 1, 22050, 44100, 4, 16}, // block size does not match
         {kWaveFormatPcm, 1, 22050, 44000, 2, 16}, // byte rate does not match
