@@ -59,6 +59,10 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     // Quiet: a library must not write to the terminal. A growing index: exact seeks in long files.
     mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
     mpg123_param(mh, MPG123_INDEX_SIZE, -1000, 0.0);
+    // Frames decoded and thrown away before a seek target. The library's default of 4 leaves up to a tenth of a
+    // second of loud garbage after a seek into low-bitrate VBR, whose bit reservoir reaches further back; 20
+    // decode the same samples as playing from the start, for about 0.2 ms more per seek.
+    mpg123_param(mh, MPG123_PREFRAMES, 20, 0.0);
 
     // Signed 16-bit at whatever rate and channel count the file has.
     const long *rates = nullptr;

@@ -1,0 +1,453 @@
+// The media service over the capture and discarding outputs: every command and its errors, exact lengths,
+// sample-accurate seeks, pause and stop, notices, faults of the file and the output, and resource use.
+#include "MediaTestSupport.h"
+
+#include "platform/media/CaptureOutput.h"
+#include "platform/media/MediaCodes.h"
+#include "platform/media/MediaService.h"
+#include "platform/media/NullOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+struct SCaptured {
+    std::unique_ptr<CMediaService> service;
+    CCaptureOutput *output = nullptr; // owned by the service
+};
+
+SCaptured MakeService(CCaptureOutput::SOptions options = {})
+{
+    auto output = std::make_unique<CCaptureOutput>(options);
+    SCaptured s;
+    s.output = output.get();
+    s.service = std::make_unique<CMediaService>(std::move(output));
+    return s;
+}
+
+CCaptureOutput::SOptions RealTime()
+{
+    CCaptureOutput::SOptions options;
+    options.realTime = true;
+    options.bufferMs = 100;
+    return options;
+}
+
+bool WaitForMode(CMediaService &service, int mode, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return service.Mode() == mode; }, timeout);
+}
+
+std::int64_t FrameOf(long ms, unsigned rate)
+{
+    return (static_cast<std::int64_t>(ms) * rate + 999) / 1000;
+}
+
+} // namespace
+
+TEST(MediaService, CommandsWithoutAnOpenDeviceFailAndChangeNothing)
+{
+    SCaptured s = MakeService();
+    for (const char *command : {"play mpeg from 0 notify", "pause mpeg", "resume mpeg", "stop mpeg", "close mpeg",
+                                "status mpeg length", "status mpeg position"}) {
+        char reply[16] = "junk";
+        EXPECT_EQ(s.service->SendString(command, reply, sizeof reply, nullptr), kMediaErrNotOpen) << command;
+        EXPECT_STREQ(reply, "") << command;
+    }
+    EXPECT_EQ(s.service->Mode(), kMediaModeNotOpen);
+    EXPECT_EQ(s.output->OpenCount(), 0);
+    // Malformed texts are answered before the device is looked at.
+    EXPECT_EQ(Send(*s.service, "stop cdaudio"), kMediaErrUnknownDevice);
+    EXPECT_EQ(Send(*s.service, "eject mpeg"), kMediaErrUnrecognizedCommand);
+}
+
+TEST(MediaService, LengthIsExactAndPlayingHandsOverEveryDecodedSample)
+{
+    // CBR with and without an Info header, VBR without a Xing header, every layer and MPEG version, a file
+    // cut short: the length is what a decode from the start yields, and play gives exactly those samples.
+    const char *files[] = {"long-cbr128.mp3",     "long-vbr.mp3",     "mpeg1-l3-cbr128.mp3", "mpeg1-l3-vbr.mp3",
+                           "mpeg1-l2-cbr192.mp2", "mpeg2-l3-16k.mp3", "mpeg25-l3-8k.mp3",    "mpeg1-l1-crc.mp3",
+                           "truncated.mp3",       "mpeg1-l3-free.mp3"};
+    for (const char *name : files) {
+        SCOPED_TRACE(name);
+        const std::string path = FixturePath(name);
+        if (!std::filesystem::exists(path))
+            continue; // a fixture another part of the project may not have made yet
+        const SDecoded reference = DecodeReference(path);
+        ASSERT_GT(reference.Frames(), 0u);
+        SCaptured s = MakeService();
+        CNoticeRecorder notices;
+        ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+        EXPECT_EQ(s.service->Mode(), kMediaModeStopped);
+        EXPECT_EQ(StatusMs(*s.service, "length"), reference.LengthMs());
+        EXPECT_EQ(StatusMs(*s.service, "position"), 0);
+
+        ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify", &notices), kMediaOk);
+        ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+        EXPECT_EQ(s.output->Rate(), reference.rate);
+        EXPECT_EQ(s.output->Channels(), reference.channels);
+        const std::vector<std::int16_t> heard = s.output->Heard();
+        EXPECT_EQ(heard.size(), reference.samples.size());
+        EXPECT_EQ(MaxDifference(heard, reference.samples, 0), 0);
+        EXPECT_EQ(StatusMs(*s.service, "position"), reference.LengthMs());
+        EXPECT_EQ(notices.WaitFor(1, 2s), std::vector<int>{kMediaNotifySuccessful});
+        EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+        EXPECT_EQ(s.service->Mode(), kMediaModeNotOpen);
+        EXPECT_FALSE(s.output->IsOpen());
+    }
+}
+
+TEST(MediaService, PlayFromSeeksToTheSample)
+{
+    for (const char *name : {"long-cbr128.mp3", "long-vbr.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string path = FixturePath(name);
+        const SDecoded reference = DecodeReference(path);
+        SCaptured s = MakeService();
+        ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+        const long length = StatusMs(*s.service, "length");
+        for (long from : {0L, 1L, 4321L, 5000L, 9999L, length - 1}) {
+            SCOPED_TRACE(from);
+            s.output->ClearHeard();
+            ASSERT_EQ(Send(*s.service, "play mpeg from " + std::to_string(from)), kMediaOk);
+            ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+            const std::vector<std::int16_t> heard = s.output->Heard();
+            const std::size_t offset = static_cast<std::size_t>(FrameOf(from, reference.rate)) * reference.channels;
+            EXPECT_EQ(heard.size(), reference.samples.size() - offset);
+            // Bit-exact but for rounding in the decoder's filters: an error of one sample would show as
+            // thousands.
+            EXPECT_LE(MaxDifference(heard, reference.samples, offset), 4);
+            EXPECT_EQ(StatusMs(*s.service, "position"), length);
+        }
+    }
+}
+
+TEST(MediaService, PlayAtOrPastTheEndEndsAtOnceAtTheLength)
+{
+    SCaptured s = MakeService(RealTime());
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(*s.service, OpenCommand(FixturePath("long-cbr128.mp3"))), kMediaOk);
+    const long length = StatusMs(*s.service, "length");
+    for (long from : {length, length + 1, 2147483647L}) {
+        ASSERT_EQ(Send(*s.service, "play mpeg from " + std::to_string(from) + " notify", &notices), kMediaOk);
+        EXPECT_EQ(s.service->Mode(), kMediaModeStopped);
+        EXPECT_EQ(StatusMs(*s.service, "position"), length);
+    }
+    EXPECT_EQ(notices.Notices(), std::vector<int>(3, kMediaNotifySuccessful));
+    EXPECT_EQ(s.output->HeardFrames(), 0u);
+}
+
+TEST(MediaService, PauseFreezesThePositionAndResumeContinuesFromTheSameSample)
+{
+    const std::string path = FixturePath("mpeg1-l3-cbr128.mp3");
+    const SDecoded reference = DecodeReference(path);
+    SCaptured s = MakeService(RealTime());
+    ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+    EXPECT_EQ(Send(*s.service, "pause mpeg"), kMediaOk); // stopped: no effect
+    EXPECT_EQ(Send(*s.service, "resume mpeg"), kMediaOk);
+    EXPECT_EQ(s.service->Mode(), kMediaModeStopped);
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify"), kMediaOk);
+
+    long last = 0;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(WaitUntil([&] { return StatusMs(*s.service, "position") >= last + 200; }, 3s));
+        ASSERT_EQ(Send(*s.service, "pause mpeg"), kMediaOk);
+        EXPECT_EQ(s.service->Mode(), kMediaModePaused);
+        const long held = StatusMs(*s.service, "position");
+        // The position is what the output has played out, to the frame.
+        EXPECT_EQ(held, static_cast<long>(s.output->HeardFrames() * 1000 / reference.rate));
+        usleep(150 * 1000);
+        EXPECT_EQ(StatusMs(*s.service, "position"), held);
+        EXPECT_EQ(Send(*s.service, "pause mpeg"), kMediaOk);
+        EXPECT_EQ(StatusMs(*s.service, "position"), held);
+        ASSERT_EQ(Send(*s.service, "resume mpeg"), kMediaOk);
+        EXPECT_EQ(s.service->Mode(), kMediaModePlaying);
+        EXPECT_GE(StatusMs(*s.service, "position"), held);
+        last = held;
+    }
+    ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+    // Heard as one piece: nothing lost or repeated at the pauses.
+    const std::vector<std::int16_t> heard = s.output->Heard();
+    EXPECT_EQ(heard.size(), reference.samples.size());
+    EXPECT_EQ(MaxDifference(heard, reference.samples, 0), 0);
+    EXPECT_EQ(StatusMs(*s.service, "position"), reference.LengthMs());
+}
+
+TEST(MediaService, PositionAdvancesWithWhatIsHeardAndStopKeepsIt)
+{
+    const std::string path = FixturePath("long-vbr.mp3");
+    SCaptured s = MakeService(RealTime());
+    ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+    const long length = StatusMs(*s.service, "length");
+    ASSERT_EQ(Send(*s.service, "play mpeg from 3000"), kMediaOk);
+    long previous = StatusMs(*s.service, "position");
+    EXPECT_GE(previous, 3000);
+    EXPECT_LT(previous, 3100);
+    for (int i = 0; i < 20; ++i) {
+        usleep(10 * 1000);
+        const long now = StatusMs(*s.service, "position");
+        EXPECT_GE(now, previous);
+        EXPECT_LE(now, length);
+        previous = now;
+    }
+    EXPECT_GT(previous, 3000);
+    ASSERT_EQ(Send(*s.service, "stop mpeg"), kMediaOk);
+    EXPECT_EQ(s.service->Mode(), kMediaModeStopped);
+    const long held = StatusMs(*s.service, "position");
+    EXPECT_EQ(held, static_cast<long>((FrameOf(3000, 44100) + static_cast<std::int64_t>(s.output->HeardFrames())) *
+                                      1000 / 44100));
+    EXPECT_EQ(Send(*s.service, "resume mpeg"), kMediaOk); // stopped, not paused: no effect
+    usleep(50 * 1000);
+    EXPECT_EQ(s.service->Mode(), kMediaModeStopped);
+    EXPECT_EQ(StatusMs(*s.service, "position"), held);
+
+    // A play on a paused device plays from its own position.
+    ASSERT_EQ(Send(*s.service, "play mpeg from 1000"), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "pause mpeg"), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "play mpeg from 8000"), kMediaOk);
+    EXPECT_EQ(s.service->Mode(), kMediaModePlaying);
+    EXPECT_GE(StatusMs(*s.service, "position"), 8000);
+}
+
+TEST(MediaService, EachNotifyingPlayGetsOneNotice)
+{
+    SCaptured s = MakeService(RealTime());
+    ASSERT_EQ(Send(*s.service, OpenCommand(FixturePath("long-cbr128.mp3"))), kMediaOk);
+    CNoticeRecorder first, second, third, unasked;
+
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify", &first), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "pause mpeg", &unasked), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "play mpeg from 100\tnotify", &second), kMediaOk);
+    EXPECT_EQ(first.Notices(), std::vector<int>{kMediaNotifySuperseded});
+    ASSERT_EQ(Send(*s.service, "stop mpeg"), kMediaOk);
+    EXPECT_EQ(second.Notices(), std::vector<int>{kMediaNotifyAborted});
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0", &unasked), kMediaOk); // no "notify": no notice
+    ASSERT_EQ(Send(*s.service, "play mpeg from 9990 notify", &third), kMediaOk);
+    EXPECT_EQ(third.WaitFor(1, 3s), std::vector<int>{kMediaNotifySuccessful});
+
+    CNoticeRecorder closed;
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify", &closed), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+    EXPECT_EQ(closed.Notices(), std::vector<int>{kMediaNotifyAborted});
+    EXPECT_TRUE(unasked.Notices().empty());
+
+    // Destroying the service sends nothing: its targets may already be gone.
+    {
+        SCaptured other = MakeService(RealTime());
+        ASSERT_EQ(Send(*other.service, OpenCommand(FixturePath("long-cbr128.mp3"))), kMediaOk);
+        ASSERT_EQ(Send(*other.service, "play mpeg from 0 notify", &unasked), kMediaOk);
+    }
+    EXPECT_TRUE(unasked.Notices().empty());
+}
+
+TEST(MediaService, RepliesAreCutToTheBuffer)
+{
+    SCaptured s = MakeService();
+    ASSERT_EQ(Send(*s.service, OpenCommand(FixturePath("mpeg1-l3-cbr128.mp3"))), kMediaOk);
+    EXPECT_EQ(s.service->SendString("status mpeg length", nullptr, 0, nullptr), kMediaOk);
+    char reply[8];
+    std::memset(reply, 'x', sizeof reply);
+    EXPECT_EQ(s.service->SendString("status mpeg length", reply, 1, nullptr), kMediaOk);
+    EXPECT_STREQ(reply, "");
+    EXPECT_EQ(s.service->SendString("status mpeg length", reply, 3, nullptr), kMediaOk);
+    EXPECT_STREQ(reply, "10");
+    EXPECT_EQ(s.service->SendString("status mpeg length", reply, sizeof reply, nullptr), kMediaOk);
+    EXPECT_STREQ(reply, "1000");
+    EXPECT_EQ(s.service->SendString("stop mpeg", reply, sizeof reply, nullptr), kMediaOk);
+    EXPECT_STREQ(reply, "");
+}
+
+TEST(MediaService, PathsAreTakenByteForByteAndADoubleQuoteFails)
+{
+    CTempDir dir;
+    const std::string source = FixturePath("mpeg1-l3-cbr128.mp3");
+    for (const char *name : {"with  blanks and\ta tab.mp3", "\xe9t\xe9 \xff\xfe latin-1.mp3", "$(echo x);`y`.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Copy(source, name);
+        SCaptured s = MakeService();
+        ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+        EXPECT_EQ(StatusMs(*s.service, "length"), 1000);
+    }
+    // A file whose name holds a double quote exists, but no command can name it, and trying changes nothing.
+    const std::string quoted = dir.Copy(FixturePath("long-cbr128.mp3"), "say \"hi\".mp3");
+    SCaptured s = MakeService();
+    EXPECT_EQ(Send(*s.service, OpenCommand(quoted)), kMediaErrSyntax);
+    EXPECT_EQ(s.service->Mode(), kMediaModeNotOpen);
+    ASSERT_EQ(Send(*s.service, OpenCommand(dir.Path() + "/with  blanks and\ta tab.mp3")), kMediaOk);
+    EXPECT_EQ(Send(*s.service, OpenCommand(quoted)), kMediaErrSyntax);
+    EXPECT_EQ(Send(*s.service, OpenCommand(source)), kMediaErrAlreadyOpen);
+    EXPECT_EQ(StatusMs(*s.service, "length"), 1000);
+}
+
+TEST(MediaService, WhatIsNotMpegAudioFailsToOpen)
+{
+    CTempDir dir;
+    auto write = [&](const std::string &name, const std::string &bytes) {
+        const std::string path = dir.Path() + "/" + name;
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return path;
+    };
+    std::string noise(100000, '\0');
+    std::uint32_t seed = 12345;
+    for (char &c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "not an mp3 at all\n";
+    const std::string fifo = dir.Path() + "/fifo.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string mp3 = FixturePath("mpeg1-l3-cbr128.mp3");
+    std::string head;
+    {
+        std::FILE *f = std::fopen(mp3.c_str(), "rb");
+        head.resize(300);
+        head.resize(std::fread(head.data(), 1, head.size(), f));
+        std::fclose(f);
+    }
+
+    struct SCase {
+        std::string path;
+        int error;
+    };
+    const SCase cases[] = {
+        {dir.Path() + "/missing.mp3", kMediaErrFileNotFound},
+        {dir.Path(), kMediaErrFileNotFound},
+        {fifo, kMediaErrFileNotFound},
+        {"/dev/zero", kMediaErrFileNotFound},
+        {write("empty.mp3", ""), kMediaErrNotMpegAudio},
+        {write("noise.mp3", noise), kMediaErrNotMpegAudio},
+        {write("text.mp3", text), kMediaErrNotMpegAudio},
+        {write("zeros.mp3", std::string(50000, '\0')), kMediaErrNotMpegAudio},
+        {write("head-only.mp3", head), kMediaErrNotMpegAudio},
+        {FixturePath("not-an-mp3.mp3"), kMediaErrNotMpegAudio},
+        {FixturePath("empty.mp3"), kMediaErrNotMpegAudio},
+    };
+    SCaptured s = MakeService();
+    for (const SCase &c : cases) {
+        if (c.path.rfind(FixturePath(""), 0) == 0 && !std::filesystem::exists(c.path))
+            continue;
+        EXPECT_EQ(Send(*s.service, OpenCommand(c.path)), c.error) << c.path;
+        EXPECT_EQ(s.service->Mode(), kMediaModeNotOpen) << c.path;
+    }
+    EXPECT_EQ(Send(*s.service, OpenCommand(mp3)), kMediaOk);
+}
+
+TEST(MediaService, AnOutputThatCannotOpenFailsPlayOnly)
+{
+    SCaptured s = MakeService();
+    s.output->SetOpenFails(true);
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(*s.service, OpenCommand(FixturePath("mpeg1-l3-cbr128.mp3"))), kMediaOk);
+    EXPECT_EQ(Send(*s.service, "play mpeg from 500 notify", &notices), kMediaErrOutput);
+    EXPECT_EQ(s.service->Mode(), kMediaModeStopped);
+    EXPECT_EQ(StatusMs(*s.service, "position"), 0);
+    EXPECT_EQ(StatusMs(*s.service, "length"), 1000);
+    EXPECT_TRUE(notices.Notices().empty());
+    s.output->SetOpenFails(false);
+    EXPECT_EQ(Send(*s.service, "play mpeg from 500"), kMediaOk);
+    EXPECT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+    EXPECT_EQ(StatusMs(*s.service, "position"), 1000);
+}
+
+TEST(MediaService, ALostOutputEndsThePlayAndTheNextPlayOpensItAgain)
+{
+    SCaptured s = MakeService(RealTime());
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(*s.service, OpenCommand(FixturePath("long-cbr128.mp3"))), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify", &notices), kMediaOk);
+    usleep(50 * 1000);
+    s.output->Lose();
+    ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 3s));
+    EXPECT_EQ(notices.WaitFor(1, 1s), std::vector<int>{kMediaNotifyFailure});
+    EXPECT_EQ(StatusMs(*s.service, "position"), StatusMs(*s.service, "length"));
+    EXPECT_FALSE(s.output->IsOpen());
+    ASSERT_EQ(Send(*s.service, "play mpeg from 9000"), kMediaOk);
+    EXPECT_EQ(s.output->OpenCount(), 2);
+    EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+}
+
+TEST(MediaService, AFileDeletedWhilePlayingPlaysOutCleanly)
+{
+    CTempDir dir;
+    const std::string path = dir.Copy(FixturePath("mpeg1-l3-cbr128.mp3"), "deleted.mp3");
+    const SDecoded reference = DecodeReference(path);
+    SCaptured s = MakeService(RealTime());
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify", &notices), kMediaOk);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+    EXPECT_EQ(notices.WaitFor(1, 1s), std::vector<int>{kMediaNotifySuccessful});
+    EXPECT_EQ(MaxDifference(s.output->Heard(), reference.samples, 0), 0);
+    EXPECT_EQ(StatusMs(*s.service, "position"), 1000);
+    EXPECT_EQ(Send(*s.service, "play mpeg from 200"), kMediaOk); // the open file is still there to play
+    EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+    EXPECT_EQ(Send(*s.service, OpenCommand(path)), kMediaErrFileNotFound);
+}
+
+TEST(MediaService, AFileTruncatedWhilePlayingEndsCleanly)
+{
+    CTempDir dir;
+    const std::string path = dir.Copy(FixturePath("long-cbr128.mp3"), "cut.mp3");
+    SCaptured s = MakeService(RealTime());
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+    const long length = StatusMs(*s.service, "length");
+    ASSERT_EQ(Send(*s.service, "play mpeg from 5000 notify", &notices), kMediaOk);
+    ASSERT_EQ(truncate(path.c_str(), 20000), 0);
+    // What was read ahead still plays; then the data ends, and so does the play, at the length.
+    ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 10s));
+    EXPECT_EQ(notices.WaitFor(1, 1s).size(), 1u);
+    EXPECT_EQ(StatusMs(*s.service, "position"), length);
+    EXPECT_LT(s.output->HeardFrames(), static_cast<std::size_t>(5100 * 44100 / 1000));
+
+    // Seeking into the part that is gone now ends at once or fails; either way the device still answers.
+    const int result = Send(*s.service, "play mpeg from 7000");
+    EXPECT_TRUE(result == kMediaOk || result == kMediaErrRead) << result;
+    EXPECT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+    EXPECT_EQ(StatusMs(*s.service, "length"), length);
+    EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+}
+
+TEST(MediaService, AThousandCyclesLeaveNoThreadsDescriptorsOrMemoryBehind)
+{
+    CMediaService service(std::make_unique<CNullOutput>());
+    const std::string open = OpenCommand(FixturePath("mpeg1-l3-cbr128.mp3"));
+    auto cycle = [&] {
+        ASSERT_EQ(Send(service, open), kMediaOk);
+        ASSERT_EQ(Send(service, "play mpeg from 0 notify"), kMediaOk);
+        ASSERT_EQ(Send(service, "stop mpeg"), kMediaOk);
+        ASSERT_EQ(Send(service, "close mpeg"), kMediaOk);
+    };
+    for (int i = 0; i < 20; ++i)
+        cycle();
+    const int threads = CountThreads();
+    const int fds = CountOpenFds();
+    const std::size_t heap = HeapInUse();
+    for (int i = 0; i < 1000; ++i) {
+        cycle();
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_EQ(CountOpenFds(), fds);
+    // Under AddressSanitizer the quarantine holds freed blocks; LeakSanitizer checks for leaks there.
+    if (!UnderAddressSanitizer()) {
+        EXPECT_LT(HeapInUse(), heap + 256 * 1024);
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Helpers shared by the media service tests: fixtures, a reference decode, a scratch folder, a notice
+// recorder, process resource counts and a private sound server.
+
+#include "platform/media/IMediaNotifyTarget.h"
+#include "platform/media/IMediaService.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+std::string FixturePath(const std::string &name);
+std::string OpenCommand(const std::string &path);
+
+// Sends a command and returns its result code; Status returns the reply (or "error N").
+int Send(IMediaService &service, const std::string &command, IMediaNotifyTarget *notify = nullptr);
+std::string Status(IMediaService &service, const std::string &item);
+long StatusMs(IMediaService &service, const std::string &item); // -1 on failure
+
+// The whole file decoded by libmpg123 from the start, the way a plain player would.
+struct SDecoded {
+    unsigned rate = 0;
+    unsigned channels = 0;
+    std::vector<std::int16_t> samples;
+    std::size_t Frames() const { return channels == 0 ? 0 : samples.size() / channels; }
+    long LengthMs() const { return rate == 0 ? 0 : static_cast<long>(Frames() * 1000 / rate); }
+};
+SDecoded DecodeReference(const std::string &path);
+
+// Largest difference between a and b[offsetFrames * channels ...], over a's length (b must cover it);
+// -1 when b is too short.
+int MaxDifference(const std::vector<std::int16_t> &a, const std::vector<std::int16_t> &b, std::size_t offsetSamples);
+
+// A fresh folder under TMPDIR, removed with everything in it.
+class CTempDir
+{
+  public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir &) = delete;
+    CTempDir &operator=(const CTempDir &) = delete;
+    const std::string &Path() const { return m_path; }
+    std::string Copy(const std::string &from, const std::string &name) const;
+
+  private:
+    std::string m_path;
+};
+
+// Records completion notices from the device thread.
+class CNoticeRecorder final : public IMediaNotifyTarget
+{
+  public:
+    void OnMediaNotify(int flags) override;
+    std::vector<int> Notices();
+    // Waits until count notices have come, at most timeout; returns them.
+    std::vector<int> WaitFor(std::size_t count, std::chrono::milliseconds timeout);
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<int> m_notices;
+};
+
+// Polls pred every 5 ms until it holds or timeout passes; returns its last value.
+template <typename Pred> bool WaitUntil(Pred pred, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return pred();
+        struct timespec ts {
+            0, 5 * 1000 * 1000
+        };
+        nanosleep(&ts, nullptr);
+    }
+    return true;
+}
+
+int CountThreads();
+int CountOpenFds();
+std::size_t HeapInUse();
+bool UnderAddressSanitizer();
+
+// A PulseAudio server of the test's own, with a null sink, stopped by its PID. PULSE_SERVER is pointed at it
+// while it lives (set it before ALSA outputs are opened) and restored afterwards.
+class CPrivateSoundServer
+{
+  public:
+    CPrivateSoundServer();
+    ~CPrivateSoundServer();
+    bool Started() const { return m_pid > 0 && m_ready; }
+    void Stop(int signal); // sends the signal and reaps the server
+
+  private:
+    CTempDir m_runtime;
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    std::string m_oldServer;
+    bool m_hadOldServer = false;
+};
