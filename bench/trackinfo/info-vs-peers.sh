@@ -48,7 +48,9 @@ hyperfine --warmup 3 --min-runs 30 --style basic --export-json "$tmp/times.json"
 # run slowed by someone else's work.
 python3 - "$tmp/times.json" <<'PY'
 import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+runs = json.load(open(sys.argv[1]))["results"]
+results = {r["command"]: r["median"] for r in runs}
+cpu = {r["command"]: r["user"] + r["system"] for r in runs}
 ours, floor = results["kestrofon-info"], results["cat"]
 peer = min(("mp3info -x -F", "ffprobe -count_packets"), key=results.get)
 to_floor, speedup = ours / floor, results[peer] / ours
@@ -56,6 +58,8 @@ print()
 print("Medians:")
 print(f"kestrofon-info {ours * 1000:.1f} ms, cat {floor * 1000:.1f} ms: {to_floor:.2f}x the plain read (goal <= 1.5x)")
 print(f"fastest peer {peer} {results[peer] * 1000:.1f} ms: kestrofon-info is {speedup:.1f}x faster (goal >= 2x)")
+print("CPU time (user + system, means), which a busy machine disturbs less: " +
+      ", ".join(f"{name} {seconds * 1000:.1f} ms" for name, seconds in cpu.items()))
 met = to_floor <= 1.5 and speedup >= 2
 print("goal met" if met else "goal MISSED")
 sys.exit(0 if met else 1)
