@@ -1,0 +1,220 @@
+#include "app/PlayerDlg.h"
+
+#include "platform/res/Resources.h"
+#include "playlist/PlaylistDlg.h"
+#include "widgets/BitmapStatic.h"
+#include "widgets/DisplayText.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+using Operation = void (CPlayerDlg::*)();
+struct SCommand {
+    int m_id;
+    Operation m_operation;
+};
+
+// The message map: control id to operation. The panel keys call the same
+// operations directly.
+constexpr SCommand kMessageMap[] = {
+    {1010, &CPlayerDlg::TogglePlaylist}, {1001, &CPlayerDlg::NextTrack},
+    {1004, &CPlayerDlg::PlayCurrent},    {1008, &CPlayerDlg::PowerOff},
+    {1009, &CPlayerDlg::Minimize},       {1021, &CPlayerDlg::ToggleRepeatAll},
+    {1022, &CPlayerDlg::ToggleShuffle},  {1007, &CPlayerDlg::EjectAll},
+    {1002, &CPlayerDlg::StopTrack},      {1003, &CPlayerDlg::TogglePause},
+    {1023, &CPlayerDlg::EditTrack},      {1005, &CPlayerDlg::PreviousTrack},
+    {1041, &CPlayerDlg::ToggleRepeatOne},
+};
+
+constexpr int kPlaylistPosX = 100;
+constexpr int kWindowPosX = 480;
+} // namespace
+
+CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
+    : QDialog(parent), m_panel(platform.m_panelPorts, platform.m_panelDevice, platform.m_version,
+                               platform.m_panelSleep),
+      m_platform(std::move(platform))
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_positionTimer.setInterval(kPositionPeriodMs);
+    m_tickTimer.setInterval(kTickPeriodMs);
+    connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTick(kTimerTick); });
+    BuildControls();
+    m_playlist = new CPlaylistDlg(this, *m_platform.m_dialogs, m_platform.m_listFilePath);
+}
+
+CPlayerDlg::~CPlayerDlg() = default;
+
+void CPlayerDlg::BuildControls()
+{
+    const SDialogTemplate dialog = LoadDialogTemplate(102);
+    setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
+    // The display background lies under every other control.
+    std::vector<SDialogControl> controls = dialog.m_controls;
+    std::stable_partition(controls.begin(), controls.end(), [](const SDialogControl &c) { return c.m_id == 1023; });
+    for (const SDialogControl &c : controls) {
+        auto *control = new CBitmapStatic(c.m_id, c.m_notify, this);
+        control->setGeometry(c.m_x * kDialogUnitPixels, c.m_y * kDialogUnitPixels, c.m_width * kDialogUnitPixels,
+                             c.m_height * kDialogUnitPixels);
+        if (c.m_bitmapId != 0)
+            control->SetBitmap(LoadResourceBitmap(c.m_bitmapId));
+        control->SetText(QString::fromStdString(c.m_text));
+        control->setVisible(c.m_kind != SDialogControl::Kind::Hidden);
+        if (c.m_notify)
+            control->SetClickHandler([this](int id) { OnCommand(id); });
+        m_controls.push_back(control);
+    }
+}
+
+CBitmapStatic *CPlayerDlg::Control(int id) const
+{
+    for (CBitmapStatic *c : m_controls)
+        if (c->Id() == id)
+            return c;
+    return nullptr;
+}
+
+void CPlayerDlg::OnInitDialog()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    setWindowIcon(QIcon(LoadResourceBitmap(128)));
+    setWindowTitle(kTitle);
+    move(kWindowPosX, 0);
+    ShowTitle(kTitle);
+    m_playlist->move(kPlaylistPosX, 0);
+    m_playlist->OnInitDialog();
+    m_playlist->show();
+    m_panel.DetectSystem();
+    m_panel.Open();
+    PanelStartup();
+    m_tickTimer.start();
+}
+
+void CPlayerDlg::OnCommand(int id)
+{
+    for (const SCommand &command : kMessageMap) {
+        if (command.m_id == id) {
+            (this->*command.m_operation)();
+            return;
+        }
+    }
+}
+
+void CPlayerDlg::ShowTitle(const std::string &text)
+{
+    if (CBitmapStatic *title = Control(kTitleControl))
+        title->SetText(DisplayText(text));
+}
+
+// A press on the window itself (the display area lets presses through) moves
+// the window with the pointer.
+void CPlayerDlg::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+// Enter and Escape never close the player.
+void CPlayerDlg::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+// Only the power button and the end of the session end the player.
+void CPlayerDlg::closeEvent(QCloseEvent *event)
+{
+    if (m_ending)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void CPlayerDlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+}
+
+void CPlayerDlg::Minimize()
+{
+    showMinimized();
+}
+
+void CPlayerDlg::PowerOff()
+{
+    if (m_ending)
+        return;
+    m_platform.m_clock->Sleep(std::chrono::milliseconds(100));
+    PanelGoodbye(1);
+    m_panel.Close();
+    m_ending = true;
+    accept();
+}
+
+void CPlayerDlg::SystemShutdown()
+{
+    if (m_ending)
+        return;
+    PanelGoodbye(0);
+    m_panel.Close();
+    m_ending = true;
+    accept();
+}
+
+void CPlayerDlg::TogglePlaylist()
+{
+    if (m_autoHideCount < 5) {
+        m_playlist->setWindowTitle(CPlaylistDlg::kCaption);
+        m_autoHideCount = 6;
+    }
+    if (m_playlistShown == 0) {
+        m_playlist->show();
+        m_playlistShown = 1;
+    } else {
+        m_playlist->hide();
+        m_playlistShown = 0;
+    }
+}
+
+void CPlayerDlg::AutoHideTick()
+{
+    if (m_autoHideCount == 5) {
+        m_playlist->hide();
+        m_playlist->setWindowTitle(CPlaylistDlg::kCaption);
+        m_autoHideCount = 6;
+    } else if (m_autoHideCount < 5) {
+        ++m_autoHideCount;
+        m_playlist->setWindowTitle(QStringLiteral("Kestrofon List Auto-Hide --> %1").arg(6 - m_autoHideCount));
+    }
+}
+
+CPlaylistModel &CPlayerDlg::Playlist()
+{
+    return m_playlist->Model();
+}
+
+void CPlayerDlg::RedrawList()
+{
+    m_playlist->RedrawList();
+}
+
+// The Edit Track dialog comes with its own window; until then the command,
+// which no control issues, does nothing.
+void CPlayerDlg::EditTrack() {}

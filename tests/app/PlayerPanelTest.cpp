@@ -1,0 +1,179 @@
+#include "PlayerTestSupport.h"
+
+using Sent = std::vector<std::pair<int, int>>;
+
+TEST(PlayerPanel, StartupSequence)
+{
+    for (auto link : {SPlayerHarness::ELink::Port, SPlayerHarness::ELink::Driver}) {
+        SPlayerHarness h(link);
+        h.m_ec->PressKeys(kPanelKeyPlay); // pressed before the start: dropped
+        h.Player().OnInitDialog();
+        EXPECT_EQ(h.TakePanel(), (Sent{{0xC1, 3}, {0xC2, 1}, {0xC5, 0x04}, {0xC6, 0}, {0xC7, 0}, {0xC5, 0x44}}));
+        EXPECT_EQ(h.Player().m_indicators, 0x44);
+        EXPECT_EQ(h.Player().m_blinkOn, 1);
+        h.Player().OnTick(CPlayerDlg::kTimerTick);
+        EXPECT_EQ(h.Player().m_playing, 0);
+    }
+}
+
+TEST(PlayerPanel, PlayWithRepeatListAndStopWhileStopped)
+{
+    SPlayerHarness h;
+    h.Player().OnInitDialog();
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
+    h.TakePanel();
+    h.Player().ToggleRepeatAll();
+    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x45}}));
+    h.Player().PlayCurrent();
+    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x51}}));
+    h.Player().StopTrack();
+    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x45}, {0xC6, 0}, {0xC7, 0}}));
+    h.Player().StopTrack();
+    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x45}}));
+}
+
+TEST(PlayerPanel, PauseResumeAndModes)
+{
+    SPlayerHarness h;
+    h.Player().OnInitDialog();
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
+    h.TakePanel();
+    h.Player().PlayCurrent();
+    h.Player().TogglePause();
+    h.Player().PlayCurrent(); // resumes
+    h.Player().ToggleShuffle();
+    h.Player().ToggleRepeatOne();
+    h.Player().ToggleRepeatAll(); // refused: nothing sent
+    h.Player().ToggleRepeatOne();
+    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x50}, {0xC5, 0x48}, {0xC5, 0x50}, {0xC5, 0x70}, {0xC5, 0x72}, {0xC5, 0x70}}));
+}
+
+TEST(PlayerPanel, TrackNumbers)
+{
+    SPlayerHarness h;
+    h.Player().OnInitDialog();
+    std::vector<std::string> entries(1200, Fixture("mpeg1-l3-cbr128.mp3"));
+    h.SetEntries(entries);
+    struct Case {
+        int entry; // 1-based track number
+        Sent track;
+    } cases[] = {{5, {{0xC3, 5}, {0xC4, 0}}}, {300, {{0xC3, 44}, {0xC4, 1}}}, {1200, {}},
+                 {255, {{0xC3, -1}, {0xC4, 0}}}}; // low byte 0xFF: the command goes alone
+    for (const Case &c : cases) {
+        h.List().SetSelected(c.entry - 1, true);
+        h.TakePanel();
+        h.Player().SendPanelStatus(1, 2);
+        Sent sent = h.TakePanel();
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(Sent(sent.begin(), sent.begin() + 2), (Sent{{0xC6, 2}, {0xC7, 1}}));
+        EXPECT_EQ(Sent(sent.begin() + 3, sent.end()), c.track) << c.entry;
+    }
+}
+
+TEST(PlayerPanel, PowerOffAndShutdownOnEachLink)
+{
+    struct Case {
+        SPlayerHarness::ELink link;
+        bool powerOff;
+        Sent goodbye;
+    } cases[] = {{SPlayerHarness::ELink::Port, true, {{0xC8, 0}, {0xC1, 1}}},
+                 {SPlayerHarness::ELink::Driver, true, {{0xC8, 0}, {0xC1, 0}}},
+                 {SPlayerHarness::ELink::Port, false, {{0xC8, 0}, {0xC1, 0}}},
+                 {SPlayerHarness::ELink::Driver, false, {{0xC8, 0}, {0xC1, 0}}}};
+    for (const Case &c : cases) {
+        SPlayerHarness h(c.link);
+        h.Player().OnInitDialog();
+        h.Player().show();
+        h.TakePanel();
+        c.powerOff ? h.Player().PowerOff() : h.Player().SystemShutdown();
+        EXPECT_EQ(h.TakePanel(), c.goodbye);
+        EXPECT_FALSE(h.Player().isVisible());
+        EXPECT_EQ(h.Player().result(), QDialog::Accepted);
+        if (c.powerOff) {
+            EXPECT_EQ(h.m_clock->m_slept, std::chrono::milliseconds(100));
+        }
+    }
+}
+
+TEST(PlayerPanel, WithoutAControllerEverythingWorksMinusTheTraffic)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::None);
+    h.Player().OnInitDialog();
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
+    h.Player().PlayCurrent();
+    h.Player().ToggleShuffle();
+    h.Player().OnTick(CPlayerDlg::kTimerTick);
+    h.Player().StopTrack();
+    h.Player().PowerOff();
+    EXPECT_TRUE(h.m_ec->Commands().empty());
+    EXPECT_EQ(h.Player().m_indicators, 0);
+    EXPECT_EQ(h.Player().m_shuffle, 1);
+    EXPECT_EQ(h.Player().m_refreshTick, 1);
+}
+
+TEST(PlayerPanelKeys, ModeKeyWalksTheSixModeSets)
+{
+    SPlayerHarness h;
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    struct Modes {
+        int shuffle, repeatOne, repeatAll;
+        bool operator==(const Modes &) const = default;
+    };
+    const Modes expected[] = {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}};
+    for (const Modes &m : expected) {
+        h.m_ec->PressKeys(kPanelKeyMode);
+        p.OnTick(CPlayerDlg::kTimerTick);
+        EXPECT_EQ((Modes{p.m_shuffle, p.m_repeatOne, p.m_repeatAll}), m) << p.m_modeStep;
+        EXPECT_EQ(p.m_indicators & 0x23, m.shuffle * 0x20 + m.repeatOne * 2 + m.repeatAll);
+    }
+}
+
+TEST(PlayerPanelKeys, PlayStopAndSeveralKeysInOneTick)
+{
+    SPlayerHarness h;
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
+    h.m_ec->PressKeys(kPanelKeyStop); // stop while stopped: nothing
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_TRUE(h.m_media->Take().empty());
+
+    h.m_ec->PressKeys(kPanelKeyPlay | kPanelKeyNext); // play, then next, in that order
+    p.OnTick(CPlayerDlg::kTimerTick);
+    const auto sent = h.m_media->Take();
+    const std::string openA = "open \"" + Fixture("mpeg1-l3-cbr128.mp3") + "\" type mpegvideo alias mpeg";
+    const std::string openB = "open \"" + Fixture("mpeg2-l3-cbr64.mp3") + "\" type mpegvideo alias mpeg";
+    const auto a = std::find(sent.begin(), sent.end(), openA), b = std::find(sent.begin(), sent.end(), openB);
+    ASSERT_NE(a, sent.end());
+    ASSERT_NE(b, sent.end());
+    EXPECT_LT(a, b);
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+
+    h.m_ec->PressKeys(kPanelKeyPlay); // pauses
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_EQ(p.m_paused, 1);
+    h.m_ec->PressKeys(kPanelKeyPlay); // resumes
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_EQ(p.m_paused, 0);
+    h.m_ec->PressKeys(kPanelKeyStop);
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_EQ(p.m_playing, 0);
+}
+
+TEST(PlayerPanelKeys, RefreshEveryFourthTickOfBothTimers)
+{
+    SPlayerHarness h;
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    h.TakePanel();
+    for (int i = 0; i < 3; ++i)
+        p.OnTick(i % 2 ? CPlayerDlg::kTimerPosition : CPlayerDlg::kTimerTick);
+    EXPECT_TRUE(h.TakePanel().empty());
+    p.OnTick(CPlayerDlg::kTimerTick);
+    const Sent sent = h.TakePanel();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(Sent(sent.begin(), sent.begin() + 5),
+              (Sent{{0xC1, 1}, {0xC2, 1}, {0xC5, 0x44}, {0xC6, 0}, {0xC7, 0}}));
+    EXPECT_EQ(p.m_refreshTick, 0);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// A player window on stand-ins where no real part can run here (CD drives,
+// file dialogs, the wall clock) and, for the exact replies the transport rules
+// need, a scripted media service. The panel is the embedded-controller
+// simulator on the port link, or the driver link over it.
+
+#include "app/PlayerDlg.h"
+#include "panel/PanelKeyFlags.h"
+#include "platform/device/LocalPanelDevice.h"
+#include "platform/device/SocketPanelDevice.h"
+#include "platform/ports/EcSimulator.h"
+#include "playlist/PlaylistDlg.h"
+#include "widgets/BitmapStatic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScriptedMedia : public IMediaService {
+public:
+    int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *) override
+    {
+        m_commands.emplace_back(command);
+        std::string answer;
+        if (command == "status mpeg length")
+            answer = m_lengthReply;
+        else if (command == "status mpeg position")
+            answer = m_positionReply;
+        if (reply && replySize > 0) {
+            std::strncpy(reply, answer.c_str(), replySize - 1);
+            reply[replySize - 1] = '\0';
+        }
+        return 0;
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> commands;
+        commands.swap(m_commands);
+        return commands;
+    }
+    std::vector<std::string> m_commands;
+    std::string m_lengthReply = "180000";
+    std::string m_positionReply = "0";
+};
+
+class CFakeDrives : public ICdromDrives {
+public:
+    std::vector<std::string> ListDrives() override { return m_drives; }
+    int OpenDoor(const std::string &device) override
+    {
+        m_opened.push_back(device);
+        return 0;
+    }
+    std::vector<std::string> m_drives;
+    std::vector<std::string> m_opened;
+};
+
+class CFakeDialogs : public IFileDialogs {
+public:
+    std::vector<std::string> ChooseOpenFiles(const FileDialogRequest &) override
+    {
+        ++m_asked;
+        return m_files;
+    }
+    std::optional<std::string> ChooseOpenFile(const FileDialogRequest &) override { return std::nullopt; }
+    std::optional<std::string> ChooseSaveFile(const FileDialogRequest &) override { return std::nullopt; }
+    std::vector<std::string> m_files;
+    int m_asked = 0;
+};
+
+class CFakeClock : public ISystemClock {
+public:
+    std::time_t CurrentSecond() override { return m_now; }
+    void Sleep(std::chrono::milliseconds duration) override { m_slept += duration; }
+    std::time_t m_now = 1765768923;
+    std::chrono::milliseconds m_slept{0};
+};
+
+inline std::string Fixture(const char *name)
+{
+    const char *dir = std::getenv("KESTROFON_FIXTURES");
+    return std::string(dir ? dir : "tests/fixtures") + "/" + name;
+}
+
+// Player versions of the system: the old family gets the port link.
+inline CPanelLink::VersionRecord PortLinkVersion()
+{
+    return {true, 4, 10, CPanelLink::kPlatformWindows};
+}
+
+struct SPlayerHarness {
+    enum class ELink { Port, Driver, None };
+
+    explicit SPlayerHarness(ELink link = ELink::Port, std::unique_ptr<IMediaService> media = nullptr)
+        : m_listDir(std::filesystem::temp_directory_path() /
+                    ("kestrofon-player-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++)))
+    {
+        std::filesystem::create_directories(m_listDir);
+        SPlayerPlatform platform;
+        if (media) {
+            platform.m_media = std::move(media);
+        } else {
+            auto scripted = std::make_unique<CScriptedMedia>();
+            m_media = scripted.get();
+            platform.m_media = std::move(scripted);
+        }
+        m_ec = std::make_shared<CEcSimulator>();
+        platform.m_panelPorts = m_ec;
+        switch (link) {
+        case ELink::Port:
+            platform.m_version = PortLinkVersion();
+            break;
+        case ELink::Driver:
+            platform.m_version = CPanelLink::HostVersion();
+            platform.m_panelDevice = std::make_shared<CLocalPanelDevice>(m_ec);
+            break;
+        case ELink::None: // the driver link with no daemon listening
+            platform.m_version = CPanelLink::HostVersion();
+            platform.m_panelDevice = std::make_shared<CSocketPanelDevice>((m_listDir / "no-such-socket").string());
+            break;
+        }
+        platform.m_panelSleep = [](std::chrono::milliseconds) {};
+        auto drives = std::make_unique<CFakeDrives>();
+        m_drives = drives.get();
+        platform.m_drives = std::move(drives);
+        auto dialogs = std::make_unique<CFakeDialogs>();
+        m_dialogs = dialogs.get();
+        platform.m_dialogs = std::move(dialogs);
+        auto clock = std::make_unique<CFakeClock>();
+        m_clock = clock.get();
+        platform.m_clock = std::move(clock);
+        platform.m_random = std::make_unique<CRandom>();
+        platform.m_listFilePath = (m_listDir / "MP3List.m3u").string();
+        m_player = std::make_unique<CPlayerDlg>(std::move(platform));
+        PanelKeyFlags = 0;
+    }
+    ~SPlayerHarness()
+    {
+        m_player.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_listDir, ignored);
+    }
+
+    CPlayerDlg &Player() { return *m_player; }
+    CPlaylistModel &List() { return m_player->Playlist(); }
+    void SetEntries(const std::vector<std::string> &paths, int current = 0)
+    {
+        List().ResetList();
+        for (const std::string &p : paths)
+            List().AddEntry(p);
+        if (!paths.empty())
+            List().SetSelected(current, true);
+    }
+    // Panel commands sent since the last call, as (command, data) with -1 for none.
+    std::vector<std::pair<int, int>> TakePanel()
+    {
+        std::vector<std::pair<int, int>> sent;
+        for (const CEcSimulator::Command &c : m_ec->Commands())
+            sent.emplace_back(c.command, c.data);
+        m_ec->ClearLog();
+        return sent;
+    }
+
+    static inline int s_next = 0;
+    std::filesystem::path m_listDir;
+    CScriptedMedia *m_media = nullptr;
+    std::shared_ptr<CEcSimulator> m_ec;
+    CFakeDrives *m_drives = nullptr;
+    CFakeDialogs *m_dialogs = nullptr;
+    CFakeClock *m_clock = nullptr;
+    std::unique_ptr<CPlayerDlg> m_player;
+};

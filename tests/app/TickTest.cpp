@@ -1,0 +1,138 @@
+#include "PlayerTestSupport.h"
+
+TEST(ElapsedText, FormatsMinutesUnpaddedAndSecondsPadded)
+{
+    struct Case {
+        int m, s;
+        const char *text;
+    } cases[] = {{0, 5, "0:05"}, {0, 42, "0:42"}, {3, 7, "3:07"}, {12, 34, "12:34"}, {75, 0, "75:00"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(CPlayerDlg::ElapsedText(c.m, c.s), c.text);
+}
+
+class Tick : public testing::Test {
+protected:
+    SPlayerHarness h{SPlayerHarness::ELink::None};
+    CPlayerDlg &p = h.Player();
+    void SetUp() override
+    {
+        h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
+        p.PlayCurrent();
+        h.m_media->Take();
+    }
+};
+
+TEST_F(Tick, PositionRepliesGiveTheElapsedTime)
+{
+    struct Case {
+        const char *reply;
+        const char *text;
+        int m, s;
+    } cases[] = {{"5000", "0:05", 0, 5},       {"42000", "0:42", 0, 42}, {"187000", "3:07", 3, 7},
+                 {"754000", "12:34", 12, 34}, {"59999", "0:59", 0, 59}, {"60000", "1:00", 1, 0},
+                 {"", "0:00", 0, 0},          {"junk", "0:00", 0, 0}};
+    h.m_media->m_lengthReply = "900000";
+    p.BeginTracking();
+    for (const Case &c : cases) {
+        h.m_media->m_positionReply = c.reply;
+        p.OnTick(CPlayerDlg::kTimerPosition);
+        EXPECT_EQ(p.m_elapsedText, c.text) << c.reply;
+        EXPECT_EQ(p.m_elapsedMin, c.m);
+        EXPECT_EQ(p.m_elapsedSec, c.s);
+        EXPECT_EQ(p.m_playing, 1);
+    }
+}
+
+TEST_F(Tick, EndTestAtOneMillisecondBeforeTheLength)
+{
+    h.m_media->m_lengthReply = "180000";
+    p.BeginTracking();
+    h.m_media->m_positionReply = "179998";
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_EQ(h.List().GetCurrent(), 0);
+    EXPECT_TRUE(p.PositionTimerActive());
+    h.m_media->m_positionReply = "179999";
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_EQ(h.List().GetCurrent(), 1); // advanced
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_TRUE(p.PositionTimerActive()); // restarted by the new track
+}
+
+TEST_F(Tick, PausedFreezesAndTheTickTimerReadsNoPosition)
+{
+    h.m_media->m_positionReply = "42000";
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    p.TogglePause();
+    h.m_media->Take();
+    h.m_media->m_positionReply = "50000";
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_EQ(p.m_elapsedText, "0:42");
+    EXPECT_TRUE(h.m_media->Take().empty());
+}
+
+TEST_F(Tick, AFileThatDoesNotOpenIsSkippedAtTheFirstUpdate)
+{
+    h.m_media->m_lengthReply = "";
+    h.m_media->m_positionReply = "";
+    p.BeginTracking();
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_EQ(h.List().GetCurrent(), 1);
+}
+
+// Both timers count down the playlist window's auto-hide; the playlist
+// button during the countdown ends it.
+TEST(AutoHide, CountsTicksOfBothTimersAndHidesAtTheSixth)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::None);
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    CPlaylistDlg *list = p.PlaylistWindow();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->windowTitle(), "Kestrofon List ");
+    const char *captions[] = {"Kestrofon List Auto-Hide --> 5", "Kestrofon List Auto-Hide --> 4",
+                              "Kestrofon List Auto-Hide --> 3", "Kestrofon List Auto-Hide --> 2",
+                              "Kestrofon List Auto-Hide --> 1"};
+    for (int i = 0; i < 5; ++i) {
+        p.OnTick(i % 2 ? CPlayerDlg::kTimerPosition : CPlayerDlg::kTimerTick);
+        EXPECT_EQ(list->windowTitle(), captions[i]);
+        EXPECT_TRUE(list->isVisible());
+    }
+    p.TogglePlaylist(); // at 5: shows (already shown), the next tick hides
+    EXPECT_EQ(p.m_playlistShown, 1);
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(list->windowTitle(), "Kestrofon List");
+    EXPECT_EQ(p.m_autoHideCount, 6);
+
+    SPlayerHarness early(SPlayerHarness::ELink::None);
+    early.Player().OnInitDialog();
+    early.Player().OnTick(CPlayerDlg::kTimerTick);
+    early.Player().TogglePlaylist();
+    EXPECT_EQ(early.Player().PlaylistWindow()->windowTitle(), "Kestrofon List");
+    for (int i = 0; i < 8; ++i)
+        early.Player().OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_TRUE(early.Player().PlaylistWindow()->isVisible());
+    early.Player().TogglePlaylist();
+    EXPECT_FALSE(early.Player().PlaylistWindow()->isVisible());
+}
+
+TEST(TickOrder, OrderWithinOneTickUpdateThenCountdownThenPanelThenClearKeys)
+{
+    SPlayerHarness h;
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
+    p.PlayCurrent();
+    h.TakePanel();
+    h.m_media->m_positionReply = "7000";
+    h.m_ec->PressKeys(kPanelKeyNext);
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    // The position was read and sent before the key acted: 0xC6 7 comes first.
+    const auto sent = h.TakePanel();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), std::make_pair(0xC6, 7));
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.m_autoHideCount, 1);
+    EXPECT_EQ(PanelKeyFlags, 0);
+}

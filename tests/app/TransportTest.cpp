@@ -1,0 +1,346 @@
+#include "PlayerTestSupport.h"
+
+#include <cstdlib>
+#include <set>
+
+using Commands = std::vector<std::string>;
+
+namespace {
+const std::string kA = Fixture("mpeg1-l3-cbr128.mp3"); // 128 kbit/s: starts at 0
+const std::string kB = Fixture("mpeg2-l3-cbr64.mp3");
+const std::string kC = Fixture("mpeg25-l3-cbr32.mp3");
+const std::string kNoFrames = Fixture("not-an-mp3.mp3"); // bitrate 0: Next starts at 2 s
+
+Commands TrackStart(const std::string &path, int offset)
+{
+    return {"stop mpeg", "close mpeg", "open \"" + path + "\" type mpegvideo alias mpeg",
+            "play mpeg from " + std::to_string(offset) + " notify", "status mpeg length"};
+}
+} // namespace
+
+class Transport : public testing::Test {
+protected:
+    SPlayerHarness h;
+    CPlayerDlg &p = h.Player();
+    void SetUp() override { h.SetEntries({kA, kB, kC}); }
+    void Paused()
+    {
+        p.PlayCurrent();
+        p.TogglePause();
+        h.m_media->Take();
+    }
+    void State(int playing, int paused)
+    {
+        EXPECT_EQ(p.m_playing, playing);
+        EXPECT_EQ(p.m_paused, paused);
+    }
+};
+
+TEST_F(Transport, PlayFromStoppedStartsTheCurrentEntryAtZero)
+{
+    h.List().SetSelected(1, true);
+    p.PlayCurrent();
+    EXPECT_EQ(h.m_media->Take(), TrackStart(kB, 0));
+    State(1, 0);
+    EXPECT_EQ(p.m_currentPath, kB);
+    EXPECT_FLOAT_EQ(p.m_trackLength, 180.0f);
+    EXPECT_TRUE(p.PositionTimerActive());
+    EXPECT_EQ(p.m_info.m_infoBitrate, 64);
+}
+
+TEST_F(Transport, PlayWhilePlayingRestartsAndWhilePausedResumesTheOpenTrack)
+{
+    p.PlayCurrent();
+    h.m_media->Take();
+    p.PlayCurrent();
+    EXPECT_EQ(h.m_media->Take(), TrackStart(kA, 0));
+
+    p.TogglePause();
+    h.List().SetSelected(2, true); // another entry made current meanwhile
+    h.m_media->Take();
+    p.PlayCurrent();
+    EXPECT_EQ(h.m_media->Take(), (Commands{"resume mpeg", "status mpeg length"}));
+    State(1, 0);
+    EXPECT_EQ(p.m_currentPath, kC); // copied, but not opened
+}
+
+TEST_F(Transport, PauseAndResumeToggleOnlyAnOpenTrack)
+{
+    p.TogglePause();
+    EXPECT_TRUE(h.m_media->Take().empty());
+    State(0, 0);
+    Paused();
+    State(1, 1);
+    p.TogglePause();
+    EXPECT_EQ(h.m_media->Take(), (Commands{"resume mpeg"}));
+    State(1, 0);
+}
+
+TEST_F(Transport, StopFromPlayingAndPausedClosesAndWhileStoppedSendsNothing)
+{
+    p.PlayCurrent();
+    h.m_media->Take();
+    p.StopTrack();
+    EXPECT_EQ(h.m_media->Take(), (Commands{"stop mpeg", "close mpeg"}));
+    State(0, 0);
+    EXPECT_FALSE(p.PositionTimerActive());
+    EXPECT_EQ(h.Player().Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon");
+
+    Paused();
+    p.StopTrack();
+    EXPECT_EQ(h.m_media->Take(), (Commands{"stop mpeg", "close mpeg"}));
+    State(0, 0);
+
+    p.StopTrack();
+    EXPECT_TRUE(h.m_media->Take().empty());
+}
+
+TEST_F(Transport, NextAndPreviousWrapAndStartInEveryState)
+{
+    struct Case {
+        int current;
+        bool next;
+        int expected;
+    };
+    for (const Case c : {Case{0, true, 1}, Case{2, true, 0}, Case{1, false, 0}, Case{0, false, 2}}) {
+        for (int state = 0; state < 3; ++state) {
+            h.List().UnselectAll();
+            h.List().SetSelected(c.current, true);
+            p.m_currentPath = h.List().GetEntryText(c.current);
+            if (state >= 1)
+                p.PlayCurrent();
+            if (state == 2)
+                p.TogglePause();
+            h.m_media->Take();
+            c.next ? p.NextTrack() : p.PreviousTrack();
+            const std::string expected = h.List().GetEntryText(c.expected);
+            EXPECT_EQ(h.m_media->Take(), TrackStart(expected, 0)) << c.current << " state " << state;
+            EXPECT_EQ(h.List().GetCurrent(), c.expected);
+            EXPECT_TRUE(h.List().IsSelected(c.expected));
+            EXPECT_EQ(h.List().GetSelectedCount(), 1);
+            State(1, 0);
+            p.StopTrack();
+        }
+    }
+}
+
+TEST_F(Transport, NextOnAnEmptyListReopensTheOldPath)
+{
+    p.m_currentPath = kB;
+    h.List().ResetList();
+    p.NextTrack();
+    EXPECT_EQ(h.m_media->Take(), TrackStart(kB, 0));
+    State(1, 0);
+}
+
+TEST_F(Transport, StartOffsetByBitrateForNextButNotForPlay)
+{
+    h.SetEntries({kA, kNoFrames, Fixture("mpeg1-l2-cbr192.mp2")});
+    p.NextTrack();
+    EXPECT_EQ(h.m_media->Take(), TrackStart(kNoFrames, 2000));
+    EXPECT_EQ(p.m_info.m_infoBitrate, 0);
+    p.PlayCurrent();
+    EXPECT_EQ(h.m_media->Take(), TrackStart(kNoFrames, 0));
+    p.NextTrack();
+    EXPECT_EQ(h.m_media->Take(), TrackStart(Fixture("mpeg1-l2-cbr192.mp2"), 0));
+}
+
+TEST_F(Transport, PlayOnAnEmptyListAsksForFiles)
+{
+    h.List().ResetList();
+    p.PlayCurrent(); // cancelled
+    EXPECT_EQ(h.m_dialogs->m_asked, 1);
+    EXPECT_TRUE(h.m_media->Take().empty());
+    State(0, 0);
+
+    h.m_dialogs->m_files = {kC, kA};
+    p.PlayCurrent();
+    EXPECT_EQ(h.List().GetCount(), 2);
+    EXPECT_EQ(h.m_media->Take(), TrackStart(kC, 0));
+
+    p.StopTrack();
+    h.List().ResetList();
+    p.m_shuffle = 1; // shuffle never asks
+    p.PlayCurrent();
+    EXPECT_EQ(h.m_dialogs->m_asked, 2);
+}
+
+TEST_F(Transport, SeekCommandTexts)
+{
+    struct Case {
+        int bitrate;
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {128, 61.9, "play mpeg from 61000\tnotify"}, {128, 0.0, "play mpeg from 0\tnotify"},
+        {0, 1.0, "play mpeg from 2000 notify"},      {0, 3.0, "play mpeg from 3000\tnotify"},
+        {320, 1.9, "play mpeg from 2000 notify"},    {320, 125.5, "play mpeg from 125000\tnotify"},
+    };
+    for (const Case &c : cases) {
+        p.m_info.m_infoBitrate = c.bitrate;
+        EXPECT_EQ(p.SeekCommand(c.seconds), c.text) << c.bitrate << " " << c.seconds;
+    }
+}
+
+TEST_F(Transport, ModeButtonsRefuseTheOtherRepeat)
+{
+    p.ToggleRepeatAll();
+    p.ToggleRepeatOne();
+    EXPECT_EQ(p.m_repeatAll, 1);
+    EXPECT_EQ(p.m_repeatOne, 0);
+    p.ToggleRepeatAll();
+    p.ToggleRepeatOne();
+    p.ToggleRepeatAll();
+    EXPECT_EQ(p.m_repeatAll, 0);
+    EXPECT_EQ(p.m_repeatOne, 1);
+    p.ToggleShuffle();
+    EXPECT_EQ(p.m_shuffle, 1);
+    p.ToggleShuffle();
+    EXPECT_EQ(p.m_shuffle, 0);
+}
+
+TEST_F(Transport, EjectOpensEveryDriveAndLeavesPlaybackAlone)
+{
+    h.m_drives->m_drives = {"sr0", "sr1"};
+    p.PlayCurrent();
+    h.m_media->Take();
+    p.EjectAll();
+    EXPECT_EQ(h.m_drives->m_opened, (Commands{"sr0", "sr1"}));
+    EXPECT_TRUE(h.m_media->Take().empty());
+    State(1, 0);
+}
+
+// The order is drawn with the C library's generator, seeded with the current
+// second, exactly as a search of the places so far would draw it.
+TEST_F(Transport, ShuffleOrderUsesTheSeededDrawsAndScalesToLongLists)
+{
+    p.PickRandom(3);
+    std::srand(static_cast<unsigned>(h.m_clock->m_now));
+    std::vector<int> expected;
+    while (expected.size() < 3) {
+        const int r = std::rand() % 3;
+        if (std::find(expected.begin(), expected.end(), r) == expected.end())
+            expected.push_back(r);
+    }
+    EXPECT_EQ(p.m_shuffleOrder, expected);
+    EXPECT_EQ(p.m_pickedIndex, expected[0]);
+    EXPECT_EQ(p.m_shufflePos, 1);
+
+    SPlayerHarness big;
+    big.Player().PickRandom(100000);
+    std::set<int> distinct(big.Player().m_shuffleOrder.begin(), big.Player().m_shuffleOrder.end());
+    EXPECT_EQ(big.Player().m_shuffleOrder.size(), 100000u);
+    EXPECT_EQ(distinct.size(), 100000u);
+}
+
+TEST_F(Transport, RandomPicksWithRepeatListAgreeWithinASecond)
+{
+    p.m_repeatAll = 1;
+    p.PickRandom(50); // the first pick also draws the order
+    p.PickRandom(50);
+    const int first = p.m_pickedIndex;
+    p.PickRandom(50);
+    EXPECT_EQ(p.m_pickedIndex, first);
+    std::set<int> seen;
+    for (int i = 0; i < 20; ++i) {
+        ++h.m_clock->m_now;
+        p.PickRandom(50);
+        seen.insert(p.m_pickedIndex);
+    }
+    EXPECT_GT(seen.size(), 5u);
+}
+
+TEST_F(Transport, ShuffleWithoutRepeatPlaysTheOrderOnceThenStops)
+{
+    p.ToggleShuffle();
+    p.PlayCurrent();
+    const std::vector<int> order = (p.PickRandom(3), p.m_shuffleOrder);
+    p.m_shufflePos = 0; // as if the first pick had not happened
+    std::vector<std::string> played;
+    for (int i = 0; i < 5 && p.m_playing; ++i) {
+        h.m_media->Take();
+        p.AdvanceAtEnd();
+        if (p.m_playing)
+            played.push_back(p.m_currentPath);
+    }
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0], h.List().GetEntryText(order[0]));
+    EXPECT_EQ(played[1], h.List().GetEntryText(order[1]));
+    State(0, 0);
+
+    // Next with the order used up stops and at once starts the order's last index.
+    p.m_shufflePos = 2;
+    p.PlayCurrent();
+    h.m_media->Take();
+    p.NextTrack();
+    EXPECT_EQ(p.m_currentPath, h.List().GetEntryText(order[2]));
+    const Commands sent = h.m_media->Take();
+    EXPECT_EQ(Commands(sent.begin(), sent.begin() + 2), (Commands{"stop mpeg", "close mpeg"}));
+    State(1, 0);
+}
+
+TEST_F(Transport, AdvanceAtEndInEveryMode)
+{
+    struct Case {
+        const char *name;
+        int repeatOne, repeatAll, current;
+        int expectedCurrent; // entry current afterwards
+        bool playing;        // still playing afterwards
+    } cases[] = {
+        {"in order, middle", 0, 0, 1, 2, true},
+        {"in order, last: back to first and stop", 0, 0, 2, 0, false},
+        {"repeat list, last: wraps", 0, 1, 2, 0, true},
+        {"repeat one, middle: replays", 1, 0, 1, 1, true},
+        {"repeat one, last: replays", 1, 0, 2, 2, true},
+    };
+    for (const Case &c : cases) {
+        p.StopTrack();
+        p.m_repeatOne = c.repeatOne;
+        p.m_repeatAll = c.repeatAll;
+        h.List().UnselectAll();
+        h.List().SetSelected(c.current, true);
+        p.PlayCurrent();
+        h.m_media->Take();
+        p.AdvanceAtEnd();
+        EXPECT_EQ(h.List().GetCurrent(), c.expectedCurrent) << c.name;
+        EXPECT_EQ(p.m_currentPath, h.List().GetEntryText(c.expectedCurrent)) << c.name;
+        EXPECT_EQ(p.m_playing, c.playing ? 1 : 0) << c.name;
+        if (c.playing)
+            EXPECT_EQ(h.m_media->Take(), TrackStart(p.m_currentPath, 0)) << c.name;
+        else
+            EXPECT_EQ(p.Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon") << c.name;
+    }
+    // Repeat one wins over shuffle.
+    p.m_repeatAll = 0;
+    p.m_repeatOne = 1;
+    p.m_shuffle = 1;
+    h.List().SetSelected(1, true);
+    p.PlayCurrent();
+    p.AdvanceAtEnd();
+    EXPECT_EQ(p.m_currentPath, kB);
+    EXPECT_EQ(p.m_shuffleReady, 0);
+}
+
+TEST_F(Transport, ShuffleWithRepeatListNeverStops)
+{
+    p.m_shuffle = 1;
+    p.m_repeatAll = 1;
+    p.PlayCurrent();
+    for (int i = 0; i < 10; ++i) {
+        ++h.m_clock->m_now;
+        p.AdvanceAtEnd();
+        ASSERT_EQ(p.m_playing, 1);
+    }
+}
+
+TEST_F(Transport, AnEntryBeyondTheListKeepsThePreviousPath)
+{
+    p.m_shuffle = 1;
+    p.PickRandom(3); // order for three entries
+    p.m_shufflePos = 0;
+    h.SetEntries({kA}); // the list shrank
+    p.m_currentPath = kC;
+    const int first = p.m_shuffleOrder[0];
+    p.NextTrack();
+    EXPECT_EQ(p.m_currentPath, first == 0 ? kA : kC);
+}

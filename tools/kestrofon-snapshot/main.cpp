@@ -1,0 +1,81 @@
+// kestrofon-snapshot: runs the player with its real parts, presses Play,
+// lets it play for a while, then prints what the player shows (title, play
+// state, elapsed time) and saves a picture of the screen. Made for machines
+// without a display of their own (a virtual X server) and for scripted checks.
+//
+//   kestrofon-snapshot [--seconds N] [--screenshot FILE.png]
+#include "app/PlayerDlg.h"
+#include "widgets/BitmapStatic.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char *PlayState(const CPlayerDlg &player)
+{
+    if (player.m_playing == 0)
+        return "stopped";
+    return player.m_paused ? "paused" : "playing";
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: kestrofon-snapshot [--seconds N] [--screenshot FILE.png]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    double seconds = 3.0;
+    QString screenshot;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            char *end = nullptr;
+            seconds = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(seconds >= 0 && seconds <= 3600))
+                return Usage();
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+            screenshot = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+
+    CPlayerDlg player(MakeLinuxPlatform());
+    player.OnInitDialog();
+    player.show();
+    player.TogglePlaylist(); // keep the playlist window in the picture
+    player.OnCommand(1004);  // Play
+
+    int status = 0;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &player, [&] {
+        const CBitmapStatic *title = player.Control(CPlayerDlg::kTitleControl);
+        std::printf("title: %s\n", title ? title->Text().toLocal8Bit().constData() : "");
+        std::printf("state: %s\n", PlayState(player));
+        std::printf("elapsed: %s\n", player.m_elapsedText.empty() ? "-" : player.m_elapsedText.c_str());
+        std::printf("track: %s\n", player.m_currentPath.c_str());
+        std::fflush(stdout);
+        if (!screenshot.isEmpty()) {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            const QPixmap picture = screen ? screen->grabWindow(0) : QPixmap();
+            if (picture.isNull() || !picture.save(screenshot, "PNG")) {
+                std::fprintf(stderr, "kestrofon-snapshot: cannot save the screenshot to %s\n",
+                             screenshot.toLocal8Bit().constData());
+                status = 1;
+            } else {
+                std::printf("screenshot: %s\n", screenshot.toLocal8Bit().constData());
+            }
+        }
+        player.PowerOff();
+    });
+    player.exec();
+    return status;
+}
