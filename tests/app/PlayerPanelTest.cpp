@@ -168,12 +168,27 @@ TEST(PlayerPanelKeys, RefreshEveryFourthTickOfBothTimers)
     p.OnInitDialog();
     h.TakePanel();
     for (int i = 0; i < 3; ++i)
-        p.OnTick(i % 2 ? CPlayerDlg::kTimerPosition : CPlayerDlg::kTimerTick);
+        p.OnTick(CPlayerDlg::kTimerTick);
     EXPECT_TRUE(h.TakePanel().empty());
     p.OnTick(CPlayerDlg::kTimerTick);
     const Sent sent = h.TakePanel();
-    ASSERT_GE(sent.size(), 4u);
+    ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(Sent(sent.begin(), sent.begin() + 5),
               (Sent{{0xC1, 1}, {0xC2, 1}, {0xC5, 0x44}, {0xC6, 0}, {0xC7, 0}}));
     EXPECT_EQ(p.m_refreshTick, 0);
+
+    // While a track plays, the position timer's ticks count too.
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
+    p.PlayCurrent();
+    auto refreshes = [&] {
+        const Sent s = h.TakePanel();
+        return std::count(s.begin(), s.end(), std::make_pair(0xC1, 1));
+    };
+    refreshes();
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    p.OnTick(CPlayerDlg::kTimerTick);
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_EQ(refreshes(), 0);
+    p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_EQ(refreshes(), 1);
 }
