@@ -5,6 +5,7 @@
 # Usage (inside with-sound-server.sh): headless-demo.sh SCREENSHOT.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+bin=${KESTROFON_BIN_DIR:-$top/build/bin}
 shot=${1:?usage: headless-demo.sh SCREENSHOT.png}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-demo.XXXXXX")
 daemon=""
@@ -19,11 +20,11 @@ mkdir -p "$XDG_DATA_HOME/kestrofon" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 printf '%s\r\n' "$top/res/demo/demo.mp3" > "$XDG_DATA_HOME/kestrofon/MP3List.m3u"
 
-"$top/build/bin/kestrofon-paneld" --simulate --log < /dev/null > "$scratch/panel.log" 2>&1 &
+"$bin/kestrofon-paneld" --simulate --log < /dev/null > "$scratch/panel.log" 2>&1 &
 daemon=$!
 for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
 
 echo "Kestrofon on a virtual display, playing res/demo/demo.mp3:"
-xvfb-run -a -s "-screen 0 1280x400x24" "$top/build/bin/kestrofon-snapshot" --seconds 3 --screenshot "$shot"
+xvfb-run -a -s "-screen 0 1280x400x24" "$bin/kestrofon-snapshot" --seconds 3 --screenshot "$shot"
 echo "Panel traffic (kestrofon-paneld --simulate --log), last lines:"
 tail -n 8 "$scratch/panel.log" | sed 's/^/  /'
