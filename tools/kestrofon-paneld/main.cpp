@@ -86,14 +86,11 @@ Options ParseOptions(int argc, char **argv)
             std::fputs(kUsage, stdout);
             std::exit(0);
         } else {
-            std::fputs(kUsage, stderr);
-            Fail("unknown option '" + std::string(arg) + "'", 2);
+            Fail("unknown option '" + std::string(arg) + "' (see --help)", 2);
         }
     }
-    if (options.mode == Mode::None) {
-        std::fputs(kUsage, stderr);
-        Fail("choose --simulate or --hardware", 2);
-    }
+    if (options.mode == Mode::None)
+        Fail("choose --simulate or --hardware (see --help)", 2);
     return options;
 }
 

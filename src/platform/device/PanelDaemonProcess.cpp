@@ -197,6 +197,21 @@ std::optional<std::string> CPanelDaemonProcess::ReadLine(int timeoutMs)
     }
 }
 
+std::optional<int> CPanelDaemonProcess::Wait(int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Running()) {
+        if (Clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (m_exit < 0 && m_pid < 0 && m_stdin < 0 && m_stdout < 0)
+        return std::nullopt; // never started
+    const int exit = m_exit;
+    ClosePipes();
+    return exit;
+}
+
 int CPanelDaemonProcess::DecodeStatus(int status)
 {
     if (WIFEXITED(status))

@@ -36,6 +36,8 @@ class CPanelDaemonProcess
     // Sends the signal, waits up to five seconds and then kills. Returns the exit code, 128 + the signal
     // number when a signal ended it, or -1 when nothing was running.
     int Stop(int signal = SIGTERM);
+    // Waits for the child to end by itself; its exit code as Stop gives it, nothing on timeout.
+    std::optional<int> Wait(int timeoutMs = 5000);
     bool Running();
     pid_t Pid() const { return m_pid; }
 

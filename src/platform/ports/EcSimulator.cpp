@@ -5,6 +5,8 @@
 std::uint8_t CEcSimulator::ReadStatus()
 {
     ++m_statusReads;
+    if (!m_present)
+        return 0xFF;
     std::uint8_t status = m_outputFull ? kEcOutputFull : 0;
     if (m_busyLeft != 0) {
         status |= kEcInputFull;
@@ -16,10 +18,10 @@ std::uint8_t CEcSimulator::ReadStatus()
 
 std::uint8_t CEcSimulator::ReadByte(std::uint16_t port)
 {
-    if (!m_present)
-        return 0xFF;
     if (port == kEcStatusPort)
         return ReadStatus();
+    if (!m_present)
+        return 0xFF;
     const std::uint16_t keyPort = KeyPort();
     if (port == keyPort)
         return m_keyFlags;

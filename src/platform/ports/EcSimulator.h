@@ -59,6 +59,7 @@ class CEcSimulator : public CPortAccess
     const std::vector<Command> &Commands() const { return m_commands; }
     // Every byte written to any port, in order, whether or not a controller took it.
     const std::vector<Write> &Writes() const { return m_writes; }
+    // Reads of the status port, answered or not.
     unsigned StatusReads() const { return m_statusReads; }
     // Data bytes written with no command waiting for one.
     unsigned StrayData() const { return m_strayData; }

@@ -1,0 +1,140 @@
+// The driver link as the player uses it on Linux: kestrofon-paneld's socket, the daemon started here.
+
+#include "panel/PanelKeyFlags.h"
+#include "panel/PanelLink.h"
+#include "platform/device/PanelDaemonProcess.h"
+#include "platform/device/SocketPanelDevice.h"
+#include "platform/ports/EcSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class PanelLinkSocketTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        PanelKeyFlags = 0;
+        char pattern[] = "/tmp/kestrofon-link-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime = pattern;
+        socketPath = runtime + "/kestrofon/zebkola";
+    }
+    void TearDown() override
+    {
+        daemon.Stop();
+        std::filesystem::remove_all(runtime);
+    }
+
+    void StartDaemon()
+    {
+        ASSERT_TRUE(daemon.Start(CPanelDaemonProcess::DefaultProgram(), {"--simulate", "--log"},
+                                 {{"XDG_RUNTIME_DIR", runtime}}));
+        ASSERT_TRUE(daemon.WaitForSocket(socketPath));
+    }
+
+    // The link the player makes, with the socket device looking at the default places.
+    std::unique_ptr<CPanelLink> MakeLink(std::shared_ptr<CPanelDevice> device)
+    {
+        auto link = std::make_unique<CPanelLink>(std::make_shared<CEcSimulator>(), std::move(device),
+                                                 CPanelLink::HostVersion(),
+                                                 [this](std::chrono::milliseconds) { ++sleeps; });
+        link->DetectSystem();
+        link->Open();
+        return link;
+    }
+
+    void PressUntilRead(CPanelLink &link, const char *key)
+    {
+        ASSERT_TRUE(daemon.WriteLine(key));
+        for (int i = 0; i < 500 && PanelKeyFlags == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            link.ReadKeys();
+        }
+    }
+
+    std::string runtime;
+    std::string socketPath;
+    CPanelDaemonProcess daemon;
+    int sleeps = 0;
+};
+
+TEST_F(PanelLinkSocketTest, SendsAndReadsKeysThroughTheDaemon)
+{
+    StartDaemon();
+    const char *saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto device = std::make_shared<CSocketPanelDevice>();
+    std::unique_ptr<CPanelLink> link = MakeLink(device);
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+
+    EXPECT_EQ(link->m_portMode, 0);
+    EXPECT_EQ(link->m_open, 1);
+    EXPECT_EQ(link->m_answers, 1);
+    EXPECT_EQ(device->ConnectedPath(), socketPath);
+
+    link->Send(0xC1, 3);
+    link->Send(0xC3, 0xFF);
+    link->Send(0xC4, 1);
+    EXPECT_EQ(daemon.ReadLine(), "C1 03");
+    EXPECT_EQ(daemon.ReadLine(), "C3");
+    EXPECT_EQ(daemon.ReadLine(), "C4 01");
+
+    PressUntilRead(*link, "next");
+    EXPECT_EQ(PanelKeyFlags, 0x04);
+    PanelKeyFlags = 0;
+    link->ReadKeys(); // the read cleared the register
+    EXPECT_EQ(PanelKeyFlags, 0);
+    EXPECT_EQ(sleeps, 0);
+
+    link->Close();
+    EXPECT_FALSE(device->IsOpen());
+}
+
+TEST_F(PanelLinkSocketTest, WithoutTheDaemonTheLinkIsNotOpenAndSendsNothing)
+{
+    auto device = std::make_shared<CSocketPanelDevice>(socketPath);
+    std::unique_ptr<CPanelLink> link = MakeLink(device);
+    EXPECT_EQ(link->m_open, 0);
+    EXPECT_EQ(link->m_answers, 0);
+    EXPECT_FALSE(link->Usable());
+
+    const auto start = std::chrono::steady_clock::now();
+    link->Send(0xC5, 0x44);
+    PanelKeyFlags = 0x20;
+    link->ReadKeys();
+    link->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(PanelKeyFlags, 0x20);
+    EXPECT_EQ(sleeps, 0);
+}
+
+TEST_F(PanelLinkSocketTest, ADaemonThatEndsMidSessionCostsNoWaiting)
+{
+    StartDaemon();
+    auto device = std::make_shared<CSocketPanelDevice>(socketPath);
+    std::unique_ptr<CPanelLink> link = MakeLink(device);
+    ASSERT_EQ(link->m_open, 1);
+    EXPECT_EQ(daemon.Stop(), 0);
+
+    link->Send(0xC5, 0x44);
+    link->Send(0xC6, 0x01);
+    PanelKeyFlags = 0x20;
+    link->ReadKeys();
+    EXPECT_EQ(PanelKeyFlags, 0); // a failed read gives no keys
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_FALSE(device->IsOpen());
+}
+
+} // namespace
