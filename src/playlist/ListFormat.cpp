@@ -66,23 +66,23 @@ std::string PathOfFileUri(std::string_view uri)
     return path;
 }
 
-std::string ResolveEntry(std::string_view line, std::string_view folder)
+// The entry for a line that does not begin with '/', in out; false when the
+// line is the entry as it stands.
+bool RewriteEntry(std::string_view line, std::string_view folder, std::string &out)
 {
-    if (line.front() == '/')
-        return std::string(line);
     if (StartsWithIgnoringCase(line, kFileScheme)) {
-        std::string path = PathOfFileUri(line);
-        return path.empty() ? std::string(line) : path;
+        out = PathOfFileUri(line);
+        return !out.empty();
     }
     if (IsUri(line))
-        return std::string(line);
-    std::string joined;
-    joined.reserve(folder.size() + 1 + line.size());
-    joined.append(folder);
-    if (joined.empty() || joined.back() != '/')
-        joined.push_back('/');
-    joined.append(line);
-    return joined;
+        return false;
+    out.clear();
+    out.reserve(folder.size() + 1 + line.size());
+    out.append(folder);
+    if (out.empty() || out.back() != '/')
+        out.push_back('/');
+    out.append(line);
+    return true;
 }
 
 std::string FileUriOf(std::string_view path)
@@ -106,37 +106,49 @@ std::string FileUriOf(std::string_view path)
 
 } // namespace
 
-std::vector<std::string> ParseListFile(std::string_view content, std::string_view folder)
+ListFileEntries ParseListFile(std::string content, std::string_view folder)
 {
-    if (content.starts_with(kUtf8Bom))
-        content.remove_prefix(kUtf8Bom.size());
-    if (content.ends_with(kDosEndOfFile))
-        content.remove_suffix(1);
+    ListFileEntries list;
+    const size_t size = content.size();
+    list.bytes = std::move(content);
+    size_t at = list.bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    const size_t end = size > at && list.bytes.back() == kDosEndOfFile ? size - 1 : size;
 
-    std::vector<std::string> entries;
-    entries.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
-    while (!content.empty()) {
-        const size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    // Rewritten entries go after the content; only offsets are kept meanwhile,
+    // as appending may move the buffer.
+    std::string rewritten;
+    std::string resolved;
+    while (at < end) {
+        const char *begin = list.bytes.data() + at;
+        const void *lf = std::memchr(begin, '\n', end - at);
+        const size_t lineEnd = lf ? static_cast<size_t>(static_cast<const char *>(lf) - list.bytes.data()) : end;
+        std::string_view line(begin, lineEnd - at);
+        const size_t lineStart = at;
+        at = lf ? lineEnd + 1 : end;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        entries.push_back(ResolveEntry(line, folder));
+        if (line.front() == '/' || !RewriteEntry(line, folder, resolved)) {
+            list.spans.push_back({lineStart, line.size()});
+            continue;
+        }
+        list.spans.push_back({size + rewritten.size(), resolved.size()});
+        rewritten.append(resolved);
     }
-    return entries;
+    list.bytes.append(rewritten);
+    return list;
 }
 
-std::string FormatListFile(std::span<const std::string> entries)
+std::string FormatListFile(std::span<const std::string_view> entries)
 {
     size_t size = 0;
-    for (const std::string &entry : entries)
+    for (std::string_view entry : entries)
         size += entry.size() + 2;
     std::string content;
     content.reserve(size);
-    for (const std::string &entry : entries) {
-        if (entry.starts_with('/') && entry.find('\n') != std::string::npos)
+    for (std::string_view entry : entries) {
+        if (entry.starts_with('/') && entry.find('\n') != std::string_view::npos)
             content.append(FileUriOf(entry));
         else
             content.append(entry);

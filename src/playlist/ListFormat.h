@@ -9,6 +9,20 @@
 #include <string_view>
 #include <vector>
 
+// Entries read from a file, as spans of one byte buffer: the file's content
+// as read, followed by any entry that had to be rewritten.
+struct ListFileEntries {
+    struct Span {
+        size_t offset = 0;
+        size_t size = 0;
+    };
+    std::string bytes;
+    std::vector<Span> spans;
+
+    size_t Count() const { return spans.size(); }
+    std::string_view Entry(size_t i) const { return std::string_view(bytes).substr(spans[i].offset, spans[i].size); }
+};
+
 // The entries of a playlist file's content. folder is the absolute folder of
 // the file; relative entries are taken relative to it, as M3U means them.
 // - A line ends at LF; a CR right before it is dropped; the last line needs no
@@ -19,12 +33,12 @@
 // - An entry beginning with '/' stays byte for byte; a file:// URI becomes its
 //   local path; another URI (scheme://...) stays as it is; anything else is
 //   joined to folder.
-std::vector<std::string> ParseListFile(std::string_view content, std::string_view folder);
+ListFileEntries ParseListFile(std::string content, std::string_view folder);
 
 // The file content for entries: each entry followed by CR LF; nothing for an
 // empty list. An absolute path holding a line feed, which one line cannot
 // carry, is written as a file:// URI that ParseListFile turns back into it.
-std::string FormatListFile(std::span<const std::string> entries);
+std::string FormatListFile(std::span<const std::string_view> entries);
 
 // The folder part of a playlist path, made absolute against the working
 // folder when it is relative. "/a/b.m3u" gives "/a"; "/b.m3u" gives "/".

@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+// Size of a block for texts added one at a time.
+constexpr size_t kBlockSize = 64 * 1024;
+// Dead text (of deleted entries) is dropped once it is this large and
+// outweighs the live text.
+constexpr size_t kCompactThreshold = 1024 * 1024;
+
+} // namespace
+
 void CPlaylistModel::AddObserver(IPlaylistObserver *observer)
 {
     if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
@@ -14,10 +24,14 @@ void CPlaylistModel::RemoveObserver(IPlaylistObserver *observer)
     std::erase(m_observers, observer);
 }
 
-const std::string &CPlaylistModel::GetEntryText(int index) const
+std::string CPlaylistModel::GetEntryText(int index) const
 {
-    static const std::string kNone;
-    return IsValid(index) ? m_texts[static_cast<size_t>(index)] : kNone;
+    return std::string(GetEntryView(index));
+}
+
+std::string_view CPlaylistModel::GetEntryView(int index) const
+{
+    return IsValid(index) ? m_texts[static_cast<size_t>(index)] : std::string_view();
 }
 
 bool CPlaylistModel::IsSelected(int index) const
@@ -50,26 +64,29 @@ void CPlaylistModel::SetCurrent(int index)
     NotifyChanged(PlaylistChange::Kind::Selection, std::min(index, oldCurrent), std::max(index, oldCurrent));
 }
 
-int CPlaylistModel::AddEntry(std::string text)
+int CPlaylistModel::AddEntry(std::string_view text)
 {
-    return InsertEntry(GetCount(), std::move(text));
+    return InsertEntry(GetCount(), text);
 }
 
-int CPlaylistModel::InsertEntry(int index, std::string text)
+int CPlaylistModel::InsertEntry(int index, std::string_view text)
 {
     if (index < 0 || index > GetCount())
         return -1;
+    std::string_view stored;
     try {
-        // Room first in both vectors, so the inserts below cannot fail half way.
+        // Room first everywhere, so the inserts below cannot fail half way.
         m_texts.reserve(m_texts.size() + 1);
         m_selected.reserve(m_selected.size() + 1);
+        stored = Store(text);
     } catch (const std::bad_alloc &) {
         return -1;
     }
     NotifyChanging(PlaylistChange::Kind::Inserted, index, index);
     const auto at = static_cast<ptrdiff_t>(index);
-    m_texts.insert(m_texts.begin() + at, std::move(text));
+    m_texts.insert(m_texts.begin() + at, stored);
     m_selected.insert(m_selected.begin() + at, 0);
+    m_liveBytes += stored.size();
     if (m_current < 0)
         m_current = 0;
     else if (index <= m_current)
@@ -78,23 +95,27 @@ int CPlaylistModel::InsertEntry(int index, std::string text)
     return index;
 }
 
-void CPlaylistModel::AddEntries(std::vector<std::string> texts)
+void CPlaylistModel::AddEntries(ListFileEntries entries)
 {
-    if (texts.empty())
+    if (entries.spans.empty())
         return;
     const int first = GetCount();
-    const int last = first + static_cast<int>(texts.size()) - 1;
+    const int last = first + static_cast<int>(entries.spans.size()) - 1;
     try {
-        m_texts.reserve(m_texts.size() + texts.size());
-        m_selected.reserve(m_selected.size() + texts.size());
+        m_texts.reserve(m_texts.size() + entries.spans.size());
+        m_selected.reserve(m_selected.size() + entries.spans.size());
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_blocks.push_back(std::make_unique<std::string>(std::move(entries.bytes)));
     } catch (const std::bad_alloc &) {
         return;
     }
+    const std::string &block = *m_blocks.back();
+    m_storedBytes += block.size();
     NotifyChanging(PlaylistChange::Kind::Inserted, first, last);
-    if (m_texts.empty())
-        m_texts = std::move(texts);
-    else
-        std::move(texts.begin(), texts.end(), std::back_inserter(m_texts));
+    for (const ListFileEntries::Span &span : entries.spans) {
+        m_texts.emplace_back(block.data() + span.offset, span.size);
+        m_liveBytes += span.size;
+    }
     m_selected.resize(m_texts.size(), 0);
     if (m_current < 0)
         m_current = 0;
@@ -107,11 +128,13 @@ int CPlaylistModel::DeleteEntry(int index)
         return -1;
     NotifyChanging(PlaylistChange::Kind::Removed, index, index);
     const auto at = static_cast<ptrdiff_t>(index);
+    m_liveBytes -= m_texts[static_cast<size_t>(index)].size();
     m_texts.erase(m_texts.begin() + at);
     m_selected.erase(m_selected.begin() + at);
     if (index < m_current)
         --m_current;
     m_current = std::min(m_current, GetCount() - 1);
+    CompactIfWasteful();
     NotifyChanged(PlaylistChange::Kind::Removed, index, index);
     return GetCount();
 }
@@ -121,6 +144,9 @@ void CPlaylistModel::ResetList()
     NotifyChanging(PlaylistChange::Kind::Reset, -1, -1);
     m_texts.clear();
     m_selected.clear();
+    m_blocks.clear();
+    m_liveBytes = 0;
+    m_storedBytes = 0;
     m_current = -1;
     NotifyChanged(PlaylistChange::Kind::Reset, -1, -1);
 }
@@ -152,6 +178,49 @@ void CPlaylistModel::UnselectAll()
         return;
     std::fill(m_selected.begin(), m_selected.end(), 0);
     NotifyChanged(PlaylistChange::Kind::Selection, 0, GetCount() - 1);
+}
+
+std::string_view CPlaylistModel::Store(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    std::string *block = m_blocks.empty() ? nullptr : m_blocks.back().get();
+    if (!block || block->capacity() - block->size() < text.size()) {
+        m_blocks.reserve(m_blocks.size() + 1);
+        auto fresh = std::make_unique<std::string>();
+        fresh->reserve(std::max(kBlockSize, text.size()));
+        block = fresh.get();
+        m_blocks.push_back(std::move(fresh));
+    }
+    // Within capacity, so the block's bytes do not move.
+    const size_t offset = block->size();
+    block->append(text);
+    m_storedBytes += text.size();
+    return std::string_view(*block).substr(offset, text.size());
+}
+
+void CPlaylistModel::CompactIfWasteful()
+{
+    const size_t dead = m_storedBytes - m_liveBytes;
+    if (dead < kCompactThreshold || dead < m_liveBytes)
+        return;
+    try {
+        auto block = std::make_unique<std::string>();
+        block->reserve(m_liveBytes);
+        std::vector<std::string_view> texts;
+        texts.reserve(m_texts.size());
+        for (std::string_view text : m_texts) {
+            const size_t offset = block->size();
+            block->append(text);
+            texts.emplace_back(block->data() + offset, text.size());
+        }
+        m_blocks.clear();
+        m_blocks.push_back(std::move(block));
+        m_texts = std::move(texts);
+        m_storedBytes = m_liveBytes;
+    } catch (const std::bad_alloc &) {
+        // Keeping the dead text costs only memory.
+    }
 }
 
 void CPlaylistModel::NotifyChanging(PlaylistChange::Kind kind, int first, int last)

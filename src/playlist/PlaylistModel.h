@@ -1,9 +1,12 @@
 #pragma once
 
+#include "playlist/ListFormat.h"
 #include "playlist/PlaylistObserver.h"
 
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The playlist: an ordered list of file paths as byte strings, never sorted,
@@ -15,6 +18,9 @@
 // entry where it is. When rows are inserted or removed the current entry
 // follows its row; when the current row itself is removed the current index
 // stays put, moved back to the last entry when it falls beyond the end.
+//
+// The texts live in a few large byte blocks (a loaded file is kept as read),
+// so a list of 100,000 entries loads without 100,000 allocations.
 //
 // Not thread-safe: used on the window thread only. Observers are not owned and
 // must be removed before they are destroyed.
@@ -31,10 +37,12 @@ public:
     int GetCount() const { return static_cast<int>(m_texts.size()); }
     int GetCurrent() const { return m_current; }
 
-    // The entry's path; an empty string for an index that does not exist.
-    const std::string &GetEntryText(int index) const;
-    // All entries, first to last.
-    std::span<const std::string> GetEntries() const { return m_texts; }
+    // The entry's path (a copy); empty for an index that does not exist.
+    std::string GetEntryText(int index) const;
+    // The same without a copy; valid until the next change of the list.
+    std::string_view GetEntryView(int index) const;
+    // All entries, first to last; valid until the next change of the list.
+    std::span<const std::string_view> GetEntries() const { return m_texts; }
 
     bool IsSelected(int index) const;
     int GetSelectedCount() const;
@@ -47,12 +55,13 @@ public:
     void SetCurrent(int index);
 
     // Appends an entry and returns its index, or -1 when it cannot be stored.
-    int AddEntry(std::string text);
+    int AddEntry(std::string_view text);
     // Inserts an entry at index (0..GetCount()), moving the entries from there
     // one place down; returns index, or -1 for an index out of range.
-    int InsertEntry(int index, std::string text);
-    // Appends many entries with one notice; they start unselected.
-    void AddEntries(std::vector<std::string> texts);
+    int InsertEntry(int index, std::string_view text);
+    // Appends the entries of a list file with one notice, keeping its bytes
+    // as they are; they start unselected.
+    void AddEntries(ListFileEntries entries);
     // Removes an entry; returns the number left, or -1 for a bad index.
     int DeleteEntry(int index);
     // Removes every entry.
@@ -70,10 +79,17 @@ private:
     void NotifyChanging(PlaylistChange::Kind kind, int first, int last);
     void NotifyChanged(PlaylistChange::Kind kind, int first, int last);
     bool IsValid(int index) const { return index >= 0 && index < GetCount(); }
+    // A stable copy of text in the blocks; empty data on allocation failure.
+    std::string_view Store(std::string_view text);
+    void CompactIfWasteful();
 
-    // Texts and flags side by side, so a whole list can be handed over or
-    // written out without copying its strings.
-    std::vector<std::string> m_texts;
+    // Blocks never grow beyond their capacity, so views into them stay put.
+    // A block is reached through a pointer so that moving the vector does
+    // not move short strings kept inside the string object itself.
+    std::vector<std::unique_ptr<std::string>> m_blocks;
+    size_t m_liveBytes = 0;
+    size_t m_storedBytes = 0;
+    std::vector<std::string_view> m_texts;
     std::vector<char> m_selected;
     int m_current = -1;
     std::vector<IPlaylistObserver *> m_observers;

@@ -15,7 +15,7 @@ bool CPlaylistStore::LoadList(const std::string &path)
     std::string content;
     const bool ok = ReadListFile(path, content);
     // Whatever was read before a failure still counts.
-    m_model.AddEntries(ParseListFile(content, FolderOfListPath(path)));
+    m_model.AddEntries(ParseListFile(std::move(content), FolderOfListPath(path)));
     return ok;
 }
 

@@ -13,6 +13,21 @@ namespace {
 
 const std::string kFolder = "/home/u/lists";
 
+std::vector<std::string> Parse(const std::string &content, std::string_view folder = kFolder)
+{
+    const ListFileEntries list = ParseListFile(content, folder);
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < list.Count(); ++i)
+        entries.emplace_back(list.Entry(i));
+    return entries;
+}
+
+std::string Format(const std::vector<std::string> &entries)
+{
+    const std::vector<std::string_view> views(entries.begin(), entries.end());
+    return FormatListFile(views);
+}
+
 struct ReadCase {
     const char *name;
     std::string content;
@@ -58,12 +73,12 @@ TEST(ListFormat, ReadsTheTableOfContents)
         {"NUL bytes stay", "/m/a\0b\r\n"s, {"/m/a\0b"s}},
     };
     for (const ReadCase &c : cases)
-        EXPECT_EQ(ParseListFile(c.content, kFolder), c.entries) << c.name;
+        EXPECT_EQ(Parse(c.content), c.entries) << c.name;
 }
 
 TEST(ListFormat, RelativeEntriesNextToAFileInTheRootFolder)
 {
-    EXPECT_EQ(ParseListFile("a.mp3\n", "/"), std::vector<std::string>{"/a.mp3"});
+    EXPECT_EQ(Parse("a.mp3\n", "/"), std::vector<std::string>{"/a.mp3"});
 }
 
 TEST(ListFormat, BinaryJunkGivesNonEmptyOneLineEntries)
@@ -72,7 +87,7 @@ TEST(ListFormat, BinaryJunkGivesNonEmptyOneLineEntries)
     std::string junk(64 * 1024, '\0');
     for (char &c : junk)
         c = static_cast<char>(random());
-    const std::vector<std::string> entries = ParseListFile(junk, kFolder);
+    const std::vector<std::string> entries = Parse(junk);
     EXPECT_FALSE(entries.empty());
     for (const std::string &entry : entries) {
         EXPECT_FALSE(entry.empty());
@@ -82,11 +97,9 @@ TEST(ListFormat, BinaryJunkGivesNonEmptyOneLineEntries)
 
 TEST(ListFormat, WritesEachEntryWithCrLf)
 {
-    EXPECT_EQ(FormatListFile({}), "");
-    const std::vector<std::string> two{"a", "b"};
-    EXPECT_EQ(FormatListFile(two), "a\r\nb\r\n");
-    const std::vector<std::string> odd{"/m/a ", "/m/caf\xE9", "/m/#x"};
-    EXPECT_EQ(FormatListFile(odd), "/m/a \r\n/m/caf\xE9\r\n/m/#x\r\n");
+    EXPECT_EQ(Format({}), "");
+    EXPECT_EQ(Format({"a", "b"}), "a\r\nb\r\n");
+    EXPECT_EQ(Format({"/m/a ", "/m/caf\xE9", "/m/#x"}), "/m/a \r\n/m/caf\xE9\r\n/m/#x\r\n");
 }
 
 TEST(ListFormat, AbsolutePathsSurviveAWriteAndARead)
@@ -95,7 +108,7 @@ TEST(ListFormat, AbsolutePathsSurviveAWriteAndARead)
         "/m/a.mp3",     "/m/a.mp3",      "/m/ blanks .mp3 ",   "/m/caf\xE9.mp3", "/m/trailing-cr\r",
         "/m/line\nfeed", "/m/100%\n.mp3", "/m/#not-a-comment", kMegabyte,        "/m/\x1A",
     };
-    EXPECT_EQ(ParseListFile(FormatListFile(entries), kFolder), entries);
+    EXPECT_EQ(Parse(Format(entries)), entries);
 }
 
 TEST(ListFormat, FolderOfAListPath)

@@ -1,6 +1,8 @@
 // The playlist model: entries, the selection model and its change notices.
 #include "playlist/PlaylistModel.h"
 
+#include "playlist/ListFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,8 +71,9 @@ TEST(PlaylistModel, EntriesKeepOrderAndDuplicates)
     EXPECT_EQ(model.InsertEntry(4, "/m/end.mp3"), 4) << "inserting at the count appends";
     EXPECT_EQ(model.InsertEntry(6, "/m/x.mp3"), -1);
     EXPECT_EQ(model.InsertEntry(-1, "/m/x.mp3"), -1);
-    const std::vector<std::string> expected{"/m/b.mp3", "/m/c.mp3", "/m/a.mp3", "/m/b.mp3", "/m/end.mp3"};
-    EXPECT_EQ(std::vector<std::string>(model.GetEntries().begin(), model.GetEntries().end()), expected);
+    const std::vector<std::string_view> expected{"/m/b.mp3", "/m/c.mp3", "/m/a.mp3", "/m/b.mp3", "/m/end.mp3"};
+    EXPECT_EQ(std::vector<std::string_view>(model.GetEntries().begin(), model.GetEntries().end()), expected);
+    EXPECT_EQ(model.GetEntryText(1), "/m/c.mp3");
     EXPECT_EQ(model.GetEntryText(5), "");
     EXPECT_EQ(model.GetEntryText(-1), "");
 
@@ -166,7 +169,7 @@ TEST(PlaylistModel, ObserversHearBeforeAndAfterEachChange)
     model.AddObserver(&recorder); // once only
 
     model.AddEntry("/m/a.mp3");
-    model.AddEntries({"/m/b.mp3", "/m/c.mp3"});
+    model.AddEntries(ParseListFile("/m/b.mp3\n/m/c.mp3\n", "/"));
     model.SetSelected(2, true);
     model.DeleteEntry(1);
     model.SelectAll();
@@ -187,14 +190,34 @@ TEST(PlaylistModel, ObserversHearBeforeAndAfterEachChange)
 TEST(PlaylistModel, AddEntriesAppendsAfterExistingOnes)
 {
     CPlaylistModel model;
-    model.AddEntries({});
+    model.AddEntries(ParseListFile("#EXTM3U\n", "/"));
     EXPECT_EQ(model.GetCurrent(), -1);
-    model.AddEntries({"/m/a.mp3", "/m/b.mp3"});
+    model.AddEntries(ParseListFile("/m/a.mp3\n/m/b.mp3\n", "/"));
     EXPECT_EQ(model.GetCurrent(), 0);
     model.SetSelected(1, true);
-    model.AddEntries({"/m/a.mp3"});
+    model.AddEntries(ParseListFile("/m/a.mp3", "/"));
     ASSERT_EQ(model.GetCount(), 3);
     EXPECT_EQ(model.GetEntryText(2), "/m/a.mp3");
     EXPECT_FALSE(model.IsSelected(2));
     EXPECT_EQ(model.GetCurrent(), 1);
+}
+
+// Texts of deleted entries are dropped once they outweigh the live ones; the
+// entries left must keep their texts through that.
+TEST(PlaylistModel, ManyDeletesKeepTheRemainingTexts)
+{
+    CPlaylistModel model;
+    std::string file;
+    for (int i = 0; i < 10000; ++i)
+        file += "/m/loaded-" + std::to_string(i) + std::string(100, 'x') + "\n";
+    model.AddEntries(ParseListFile(file, "/"));
+    for (int i = 0; i < 10000; ++i)
+        model.AddEntry("/m/added-" + std::to_string(i) + std::string(100, 'y'));
+    for (int i = 0; i < 19000; ++i)
+        model.DeleteEntry(i % 2 == 0 ? 0 : model.GetCount() - 1);
+    ASSERT_EQ(model.GetCount(), 1000);
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(model.GetEntryText(i), "/m/loaded-" + std::to_string(9500 + i) + std::string(100, 'x'));
+        EXPECT_EQ(model.GetEntryText(500 + i), "/m/added-" + std::to_string(i) + std::string(100, 'y'));
+    }
 }

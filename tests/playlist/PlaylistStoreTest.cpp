@@ -44,7 +44,10 @@ public:
 
 std::vector<std::string> Entries(const CPlaylistModel &model)
 {
-    return {model.GetEntries().begin(), model.GetEntries().end()};
+    std::vector<std::string> entries;
+    for (int i = 0; i < model.GetCount(); ++i)
+        entries.push_back(model.GetEntryText(i));
+    return entries;
 }
 
 class PlaylistStore : public ::testing::Test
