@@ -1,0 +1,95 @@
+// The player window with the real media service on the test sound server and
+// the panel simulator, driven through its controls on the offscreen platform.
+#include "../app/PlayerTestSupport.h"
+
+#include "platform/media/MediaService.h"
+
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTest>
+
+namespace {
+// Runs the event loop (the player's own timers) until done() or the time is up.
+template <typename Done> bool RunUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QTest::qWait(20);
+    return done();
+}
+} // namespace
+
+TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::Driver, std::make_unique<CMediaService>());
+    CPlayerDlg &p = h.Player();
+    const std::vector<std::string> entries = {Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3"),
+                                              Fixture("mpeg25-l3-cbr32.mp3")};
+    p.OnInitDialog(); // loads the (empty) list file
+    p.show();
+    h.SetEntries(entries);
+    h.m_ec->ClearLog();
+
+    QTest::mouseClick(p.Control(1004), Qt::LeftButton); // Play
+    EXPECT_EQ(p.m_playing, 1);
+    EXPECT_NEAR(p.m_trackLength, 1.0, 0.1);
+
+    std::vector<unsigned> tracksSeen;
+    const bool stopped = RunUntil(
+        [&] {
+            const unsigned track = h.m_ec->State().TrackNumber();
+            if (p.m_playing && (tracksSeen.empty() || tracksSeen.back() != track) && track != 0)
+                tracksSeen.push_back(track);
+            return p.m_playing == 0;
+        },
+        20000);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(tracksSeen, (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_EQ(h.List().GetCurrent(), 0); // back at the first entry
+    EXPECT_EQ(p.Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon");
+    EXPECT_EQ(h.m_ec->State().indicators & 0x1C, 0x04); // stopped
+
+    // Pause holds the position; stop ends the sound.
+    QTest::mouseClick(p.Control(1004), Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return p.m_elapsedText == "0:00"; }, 3000));
+    QTest::mouseClick(p.Control(1003), Qt::LeftButton);
+    EXPECT_EQ(p.m_paused, 1);
+    char reply[64];
+    h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
+    const std::string held = reply;
+    QTest::qWait(300);
+    h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
+    EXPECT_EQ(held, reply);
+    QTest::mouseClick(p.Control(1002), Qt::LeftButton);
+    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_NE(h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr), 0);
+}
+
+TEST(PlayerPlays, PanelKeysDriveTheWindowAndADoubleClickPlaysAnEntry)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::Driver, std::make_unique<CMediaService>());
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    p.show();
+    h.SetEntries({Fixture("long-cbr128.mp3"), Fixture("long-vbr.mp3")});
+
+    h.m_ec->PressKeys(kPanelKeyPlay);
+    ASSERT_TRUE(RunUntil([&] { return p.m_playing == 1; }, 3000));
+    EXPECT_EQ(p.m_currentPath, Fixture("long-cbr128.mp3"));
+    h.m_ec->PressKeys(kPanelKeyNext);
+    ASSERT_TRUE(RunUntil([&] { return p.m_currentPath == Fixture("long-vbr.mp3"); }, 3000));
+    EXPECT_NEAR(p.m_trackLength, 10.0, 0.1);
+    h.m_ec->PressKeys(kPanelKeyStop);
+    ASSERT_TRUE(RunUntil([&] { return p.m_playing == 0; }, 3000));
+
+    // A double click on the first entry plays it.
+    CPlaylistDlg *list = p.PlaylistWindow();
+    QListView *view = list->ListView();
+    const QRect first = view->visualRect(view->model()->index(0, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(p.m_playing, 1);
+    EXPECT_EQ(p.m_currentPath, Fixture("long-cbr128.mp3"));
+    p.PowerOff();
+}
