@@ -90,11 +90,15 @@ void CAlsaMixerDevice::FindElements()
         long minimum = 0;
         long maximum = 0;
         if (snd_mixer_selem_has_playback_volume(m_line) &&
-            snd_mixer_selem_get_playback_volume_range(m_line, &minimum, &maximum) == 0 && minimum <= maximum &&
-            static_cast<unsigned long>(maximum - minimum) < std::numeric_limits<std::uint32_t>::max()) {
-            m_hasVolume = true;
-            m_volumeMin = minimum;
-            m_volumeMax = maximum;
+            snd_mixer_selem_get_playback_volume_range(m_line, &minimum, &maximum) == 0 && minimum <= maximum) {
+            const long offset = std::min(minimum, 0L);
+            // The top value must stay below 0xFFFFFFFF, which callers take as "no value".
+            if (static_cast<unsigned long>(maximum - offset) < std::numeric_limits<std::uint32_t>::max()) {
+                m_hasVolume = true;
+                m_volumeMin = minimum;
+                m_volumeMax = maximum;
+                m_volumeOffset = offset;
+            }
         }
         snd_mixer_elem_set_callback_private(m_line, this);
         snd_mixer_elem_set_callback(m_line, &CAlsaMixerDevice::OnElementEvent);
@@ -139,9 +143,9 @@ std::vector<MixerControlInfo> CAlsaMixerDevice::Controls() const
         volume.controlId = kVolumeControlId;
         volume.type = kMixerControlVolume;
         volume.flags = disabled;
-        volume.minimum = 0;
-        volume.maximum = VolumeRange();
-        volume.steps = VolumeRange();
+        volume.minimum = ToValue(m_volumeMin);
+        volume.maximum = ToValue(m_volumeMax);
+        volume.steps = static_cast<std::uint32_t>(m_volumeMax - m_volumeMin);
         controls.push_back(volume);
     }
     if (m_hasSwitch) {
@@ -241,7 +245,7 @@ int CAlsaMixerDevice::GetControlDetails(std::uint32_t controlId, std::uint32_t c
                 long raw = 0;
                 if (int err = snd_mixer_selem_get_playback_volume(m_line, m_channels[c], &raw); err < 0)
                     return err;
-                values[c] = static_cast<std::uint32_t>(std::clamp(raw, m_volumeMin, m_volumeMax) - m_volumeMin);
+                values[c] = ToValue(raw);
             } else {
                 int on = 0;
                 if (int err = snd_mixer_selem_get_playback_switch(m_line, m_channels[c], &on); err < 0)
@@ -280,15 +284,13 @@ int CAlsaMixerDevice::SetControlDetails(std::uint32_t controlId, std::uint32_t c
             return -ENOENT;
         if (items != 0 || channels > m_channels.size())
             return -EINVAL;
-        if (std::any_of(values.begin(), values.end(), [this](std::uint32_t v) { return v > VolumeRange(); }))
+        if (std::any_of(values.begin(), values.end(), [this](std::uint32_t v) { return !InRange(v); }))
             return -EINVAL;
         // One write where the channels agree, so the sound server sees one change rather than several.
         if (channels == 1 || (channels == m_channels.size() && AllEqual(values)))
-            return snd_mixer_selem_set_playback_volume_all(m_line, m_volumeMin + static_cast<long>(values[0]));
+            return snd_mixer_selem_set_playback_volume_all(m_line, ToRaw(values[0]));
         for (std::uint32_t c = 0; c < channels; ++c)
-            if (int err = snd_mixer_selem_set_playback_volume(m_line, m_channels[c],
-                                                              m_volumeMin + static_cast<long>(values[c]));
-                err < 0)
+            if (int err = snd_mixer_selem_set_playback_volume(m_line, m_channels[c], ToRaw(values[c])); err < 0)
                 return err;
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,9 +14,9 @@
 //
 // The speakers line is the simple element "Master", or "PCM" where there is no "Master" with a playback volume.
 // Its channels are the element's playback channels. Its controls, in order:
-//   kVolumeControlId: the playback volume. Range 0 to (max - min) of the element's raw range (the value is
-//     shifted by the raw minimum, so a range such as 0..65536 on a sound server reads as it stands); steps is
-//     max - min. Reads give each channel, a write sets each channel given.
+//   kVolumeControlId: the playback volume. Its range is the element's raw range (0..65536 on a sound server),
+//     shifted up to start at 0 only where it reaches below zero; steps is max - min. Reads give each channel,
+//     a write sets each channel given.
 //   kMuteControlId: the playback switch, uniform; 1 = muted (switch off).
 //   kFirstListControlId + i: the mixer's i-th enumerated playback element, a single-select list control of
 //     one flag per item. A write selects, per channel, the first item whose flag is set; a channel with no
@@ -67,7 +68,13 @@ class CAlsaMixerDevice final : public CMixerDevice
     void FindElements();
     std::vector<MixerControlInfo> Controls() const;
     LineState ReadLineState() const;
-    std::uint32_t VolumeRange() const { return static_cast<std::uint32_t>(m_volumeMax - m_volumeMin); }
+    // Raw volumes as unsigned values: as they stand, unless the raw range reaches below zero.
+    std::uint32_t ToValue(long raw) const
+    {
+        return static_cast<std::uint32_t>(std::clamp(raw, m_volumeMin, m_volumeMax) - m_volumeOffset);
+    }
+    long ToRaw(std::uint32_t value) const { return m_volumeOffset + static_cast<long>(value); }
+    bool InRange(std::uint32_t value) const { return value >= ToValue(m_volumeMin) && value <= ToValue(m_volumeMax); }
     snd_mixer_elem_t *ListElement(std::uint32_t controlId) const;
     static int EnumChannels(snd_mixer_elem_t *elem);
 
@@ -82,6 +89,7 @@ class CAlsaMixerDevice final : public CMixerDevice
     bool m_hasSwitch = false;
     long m_volumeMin = 0;
     long m_volumeMax = 0;
+    long m_volumeOffset = 0;
     std::vector<snd_mixer_elem_t *> m_lists; // an entry is null once its element went away
     LineState m_seen;
     std::vector<std::uint32_t> m_pending;
