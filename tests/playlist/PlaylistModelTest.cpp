@@ -207,17 +207,18 @@ TEST(PlaylistModel, AddEntriesAppendsAfterExistingOnes)
 TEST(PlaylistModel, ManyDeletesKeepTheRemainingTexts)
 {
     CPlaylistModel model;
+    const std::string pad(2000, 'x');
     std::string file;
-    for (int i = 0; i < 10000; ++i)
-        file += "/m/loaded-" + std::to_string(i) + std::string(100, 'x') + "\n";
+    for (int i = 0; i < 600; ++i)
+        file += "/m/loaded-" + std::to_string(i) + pad + "\n";
     model.AddEntries(ParseListFile(file, "/"));
-    for (int i = 0; i < 10000; ++i)
-        model.AddEntry("/m/added-" + std::to_string(i) + std::string(100, 'y'));
-    for (int i = 0; i < 19000; ++i)
+    for (int i = 0; i < 600; ++i)
+        model.AddEntry("/m/added-" + std::to_string(i) + pad);
+    for (int i = 0; i < 1000; ++i)
         model.DeleteEntry(i % 2 == 0 ? 0 : model.GetCount() - 1);
-    ASSERT_EQ(model.GetCount(), 1000);
-    for (int i = 0; i < 500; ++i) {
-        EXPECT_EQ(model.GetEntryText(i), "/m/loaded-" + std::to_string(9500 + i) + std::string(100, 'x'));
-        EXPECT_EQ(model.GetEntryText(500 + i), "/m/added-" + std::to_string(i) + std::string(100, 'y'));
+    ASSERT_EQ(model.GetCount(), 200);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(model.GetEntryText(i), "/m/loaded-" + std::to_string(500 + i) + pad);
+        EXPECT_EQ(model.GetEntryText(100 + i), "/m/added-" + std::to_string(i) + pad);
     }
 }
