@@ -13,8 +13,8 @@
 #include <sys/utsname.h>
 #include <thread>
 
-CPanelLink::CPanelLink(std::shared_ptr<CPortAccess> ports, std::shared_ptr<CPanelDevice> device,
-                       VersionRecord version, SleepFunction sleep)
+CPanelLink::CPanelLink(std::shared_ptr<CPortAccess> ports, std::shared_ptr<CPanelDevice> device, VersionRecord version,
+                       SleepFunction sleep)
     : m_device(std::move(device)), m_ports(std::move(ports)), m_version(version), m_sleep(std::move(sleep))
 {
     if (!m_ports)

@@ -40,8 +40,8 @@ class CPanelLink
 
     using SleepFunction = std::function<void(std::chrono::milliseconds)>;
 
-    static constexpr int kDriverRounds = 10;  // rounds of a driver send's step before it gives up
-    static constexpr int kReadyPolls = 801;   // status reads of one WaitReady
+    static constexpr int kDriverRounds = 10; // rounds of a driver send's step before it gives up
+    static constexpr int kReadyPolls = 801;  // status reads of one WaitReady
     static constexpr std::chrono::milliseconds kRetryWait{100};
 
     // ports and device are shared with the caller (the platform bundle, a test). Null ones are replaced by

@@ -14,7 +14,8 @@
 #include <memory>
 #include <thread>
 
-namespace {
+namespace
+{
 
 class PanelLinkSocketTest : public testing::Test
 {
@@ -43,9 +44,9 @@ class PanelLinkSocketTest : public testing::Test
     // The link the player makes, with the socket device looking at the default places.
     std::unique_ptr<CPanelLink> MakeLink(std::shared_ptr<CPanelDevice> device)
     {
-        auto link = std::make_unique<CPanelLink>(std::make_shared<CEcSimulator>(), std::move(device),
-                                                 CPanelLink::HostVersion(),
-                                                 [this](std::chrono::milliseconds) { ++sleeps; });
+        auto link =
+            std::make_unique<CPanelLink>(std::make_shared<CEcSimulator>(), std::move(device), CPanelLink::HostVersion(),
+                                         [this](std::chrono::milliseconds) { ++sleeps; });
         link->DetectSystem();
         link->Open();
         return link;

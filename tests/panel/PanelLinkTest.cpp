@@ -1,5 +1,5 @@
-#include "panel/PanelKeyFlags.h"
 #include "panel/PanelLink.h"
+#include "panel/PanelKeyFlags.h"
 #include "platform/device/LocalPanelDevice.h"
 #include "platform/device/PanelProtocol.h"
 #include "platform/ports/EcSimulator.h"
@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Commands = std::vector<CEcSimulator::Command>;
 using Writes = std::vector<CEcSimulator::Write>;
@@ -29,7 +30,7 @@ TEST(PanelLinkDetectSystem, FollowsTheVersionTable)
     const int windows = CPanelLink::kPlatformWindows;
     const int nt = CPanelLink::kPlatformWin32Nt;
     const Case cases[] = {
-        {{true, 4, 0, windows}, {400, 1}}, // 95
+        {{true, 4, 0, windows}, {400, 1}},  // 95
         {{true, 4, 10, windows}, {410, 1}}, // 98
         {{true, 4, 90, windows}, {490, 1}}, // Me
         {{true, 4, 0, nt}, {401, 0}},       // NT 4.0 counts as 401
@@ -40,8 +41,8 @@ TEST(PanelLinkDetectSystem, FollowsTheVersionTable)
         {{true, 6, 0, nt}, {0, 0}},
         {{true, 10, 0, nt}, {0, 0}},
         {{true, 3, 10, CPanelLink::kPlatformWin32s}, {0, 0}},
-        {{true, 4, 100, windows}, {0, 0}}, // not 500 in disguise
-        {{false, 4, 10, windows}, {0, 0}}, // the system gave no version
+        {{true, 4, 100, windows}, {0, 0}},                   // not 500 in disguise
+        {{false, 4, 10, windows}, {0, 0}},                   // the system gave no version
         {{true, 4, 10, CPanelLink::kPlatformLinux}, {0, 0}}, // a Linux 4.10 kernel is no Windows 98
         {{true, 6, 1, CPanelLink::kPlatformLinux}, {0, 0}},
     };

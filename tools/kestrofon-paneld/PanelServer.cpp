@@ -11,7 +11,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Beyond this much unsent output a client that does not read its answers is not read from either.
 constexpr std::size_t kMaxPendingOutput = 64 * 1024;
@@ -50,7 +51,8 @@ CPanelServer::~CPanelServer()
     if (m_listen >= 0) {
         close(m_listen);
         // Remove the socket only if it is still ours, not one a later server put there.
-        struct stat info {};
+        struct stat info {
+        };
         if (lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode)
             unlink(m_path.c_str());
     }
@@ -72,7 +74,8 @@ bool CPanelServer::Listen(const std::string &path, mode_t mode, gid_t group, std
         return false;
     }
 
-    struct stat info {};
+    struct stat info {
+    };
     if (lstat(path.c_str(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
             error = path + " exists and is not a socket";
@@ -96,24 +99,24 @@ bool CPanelServer::Listen(const std::string &path, mode_t mode, gid_t group, std
     const int bindError = errno;
     umask(oldMask);
     auto fail = [&](const std::string &what, int code) {
-        error = what + ": " + std::strerror(code);
+        error = "cannot serve at " + path + " (" + what + "): " + std::strerror(code);
         close(m_listen);
         m_listen = -1;
         unlink(temporary.c_str());
         return false;
     };
     if (bound != 0)
-        return fail("bind " + temporary, bindError);
+        return fail("bind", bindError);
     if (group != static_cast<gid_t>(-1) && chown(temporary.c_str(), static_cast<uid_t>(-1), group) != 0)
-        return fail("chown " + temporary, errno);
+        return fail("chown", errno);
     if (chmod(temporary.c_str(), mode) != 0)
-        return fail("chmod " + temporary, errno);
+        return fail("chmod", errno);
     if (listen(m_listen, 64) != 0)
         return fail("listen", errno);
     if (lstat(temporary.c_str(), &info) != 0)
-        return fail("stat " + temporary, errno);
+        return fail("stat", errno);
     if (rename(temporary.c_str(), path.c_str()) != 0)
-        return fail("rename to " + path, errno);
+        return fail("rename", errno);
     m_path = path;
     m_device = info.st_dev;
     m_inode = info.st_ino;

@@ -11,7 +11,8 @@
 
 #include <iterator>
 
-namespace {
+namespace
+{
 
 constexpr int kDisplayHeight = 130;
 constexpr int kMargin = 10;
@@ -22,7 +23,7 @@ struct Lamp {
 };
 
 constexpr Lamp kLamps[] = {
-    {PanelState::kPlaying, "PLAY"},       {PanelState::kPaused, "PAUSE"},       {PanelState::kStopped, "STOP"},
+    {PanelState::kPlaying, "PLAY"},      {PanelState::kPaused, "PAUSE"},    {PanelState::kStopped, "STOP"},
     {PanelState::kRepeatAll, "REP ALL"}, {PanelState::kRepeatOne, "REP 1"}, {PanelState::kShuffle, "SHUFFLE"},
 };
 
@@ -102,6 +103,7 @@ void CPanelWindow::paintEvent(QPaintEvent *)
         painter.setBrush(lamp ? QColor(255, 170, 40) : QColor(70, 50, 30));
         painter.drawEllipse(QPoint(cell.center().x(), cell.top() + 9), 7, 7);
         painter.setPen(lamp ? lit : dim);
-        painter.drawText(cell.adjusted(0, 20, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QString::fromLatin1(kLamps[i].label));
+        painter.drawText(cell.adjusted(0, 20, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                         QString::fromLatin1(kLamps[i].label));
     }
 }

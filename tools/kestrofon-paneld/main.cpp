@@ -29,7 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr const char *kUsage = R"(Usage: kestrofon-paneld --simulate|--hardware [--log] [--show] [--socket PATH]
 
@@ -115,7 +116,8 @@ void PrepareFolder(const std::string &folder, mode_t mode, gid_t group)
 {
     if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
         Fail("cannot make " + folder + ": " + std::strerror(errno));
-    struct stat info {};
+    struct stat info {
+    };
     if (lstat(folder.c_str(), &info) != 0)
         Fail("cannot reach " + folder + ": " + std::strerror(errno));
     if (!S_ISDIR(info.st_mode))

@@ -25,8 +25,8 @@ void CLocalPanelDevice::Close()
     m_open = false;
 }
 
-bool CLocalPanelDevice::Control(std::uint32_t code, std::span<const std::uint8_t> input,
-                                std::span<std::uint8_t> output, std::size_t &returned)
+bool CLocalPanelDevice::Control(std::uint32_t code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                                std::size_t &returned)
 {
     returned = 0;
     if (!m_open)

@@ -3,7 +3,8 @@
 #include "platform/ports/EcPorts.h"
 #include "platform/ports/PortAccess.h"
 
-namespace {
+namespace
+{
 
 PanelAnswer Result(std::uint32_t result)
 {

@@ -1,6 +1,7 @@
 #include "platform/device/PanelProtocol.h"
 
-namespace {
+namespace
+{
 
 void PutU32(std::vector<std::uint8_t> &out, std::uint32_t value)
 {

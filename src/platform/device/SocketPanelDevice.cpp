@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -141,7 +141,8 @@ bool CSocketPanelDevice::Control(std::uint32_t code, std::span<const std::uint8_
         Close();
         return false;
     }
-    const std::uint32_t length = answer[4] | answer[5] << 8 | answer[6] << 16 | static_cast<std::uint32_t>(answer[7]) << 24;
+    const std::uint32_t length =
+        answer[4] | answer[5] << 8 | answer[6] << 16 | static_cast<std::uint32_t>(answer[7]) << 24;
     if (length > kPanelMaxOutput || !ReceiveAll(answer.data() + kPanelHeaderSize, length)) {
         Close(); // out of step with the daemon: nothing later could be trusted
         return false;

@@ -7,7 +7,8 @@
 #define KESTROFON_HAVE_PORT_IO 1
 #endif
 
-namespace {
+namespace
+{
 
 struct PortRange {
     unsigned long from;

@@ -1,5 +1,5 @@
-#include "platform/device/LocalPanelDevice.h"
 #include "platform/device/PanelDriver.h"
+#include "platform/device/LocalPanelDevice.h"
 #include "platform/ports/EcSimulator.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -107,18 +108,22 @@ TEST_F(PanelDriverTest, DataIsAllowedOnlyRightAfterAnAcceptedCommand)
         std::uint32_t result;
     };
     const Step steps[] = {
-        {kPanelCommandWrite, {0xC6, 0, 0, 0}, 0}, {kPanelStatusRead, {}, 0},     {kPanelDataWrite, {7}, 0},
-        {kPanelDataWrite, {8}, 5},                // one data byte per command
-        {kPanelCommandWrite, {0xC9, 0, 0, 0}, 5}, {kPanelDataWrite, {9}, 5},     // refused command
-        {kPanelCommandWrite, {0xC7, 0, 0, 0}, 0}, {kPanelKeyRead, {0x0F, 0x04}, 0},
-        {kPanelDataWrite, {10}, 5},               // a key read came between
-        {kPanelCommandWrite, {0xC3, 0, 0, 0}, 0}, {kPanelCommandWrite, {0xC4, 0, 0, 0}, 0},
-        {kPanelDataWrite, {0}, 0},                // for 0xC4; 0xC3 went alone
+        {kPanelCommandWrite, {0xC6, 0, 0, 0}, 0},
+        {kPanelStatusRead, {}, 0},
+        {kPanelDataWrite, {7}, 0},
+        {kPanelDataWrite, {8}, 5}, // one data byte per command
+        {kPanelCommandWrite, {0xC9, 0, 0, 0}, 5},
+        {kPanelDataWrite, {9}, 5}, // refused command
+        {kPanelCommandWrite, {0xC7, 0, 0, 0}, 0},
+        {kPanelKeyRead, {0x0F, 0x04}, 0},
+        {kPanelDataWrite, {10}, 5}, // a key read came between
+        {kPanelCommandWrite, {0xC3, 0, 0, 0}, 0},
+        {kPanelCommandWrite, {0xC4, 0, 0, 0}, 0},
+        {kPanelDataWrite, {0}, 0}, // for 0xC4; 0xC3 went alone
     };
     for (const Step &step : steps)
         EXPECT_EQ(Call(step.code, step.input).result, step.result);
-    EXPECT_EQ(ec.Commands(),
-              (std::vector<CEcSimulator::Command>{{0xC6, 7}, {0xC7, -1}, {0xC3, -1}, {0xC4, 0}}));
+    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{0xC6, 7}, {0xC7, -1}, {0xC3, -1}, {0xC4, 0}}));
     EXPECT_EQ(logged, (std::vector<Logged>{{0xC6, 7}, {0xC7, -1}, {0xC3, -1}, {0xC4, 0}}));
     EXPECT_EQ(ec.StrayData(), 0u);
 

@@ -21,7 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -52,7 +53,10 @@ class RawClient
             close(m_fd);
     }
     bool Connected() const { return m_fd >= 0; }
-    bool Send(const Bytes &bytes) { return send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    bool Send(const Bytes &bytes)
+    {
+        return send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
     void EndWriting() { shutdown(m_fd, SHUT_WR); }
 
     std::optional<PanelAnswer> Answer(int timeoutMs = 3000)
@@ -137,7 +141,8 @@ class PaneldTest : public testing::Test
 
 TEST_F(PaneldTest, ServesAPrivateSocketInTheUsersRuntimeFolder)
 {
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(lstat(socketPath.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -328,6 +333,27 @@ TEST(PaneldStart, ReplacesAStaleSocketButNoOtherFile)
     std::string text;
     std::getline(std::ifstream(plain), text);
     EXPECT_EQ(text, "keep me");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PaneldStart, TheWindowModeServesAndEndsCleanly)
+{
+    char pattern[] = "/tmp/kestrofon-paneld-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/zebkola";
+    CPanelDaemonProcess daemon;
+    ASSERT_TRUE(daemon.Start(CPanelDaemonProcess::DefaultProgram(), {"--simulate", "--show", "--log", "--socket", path},
+                             {{"QT_QPA_PLATFORM", "offscreen"}}));
+    ASSERT_TRUE(daemon.WaitForSocket(path, 10000));
+    {
+        RawClient client(path);
+        EXPECT_EQ(client.Call(kPanelCommandWrite, U32(0xC7)), (PanelAnswer{0, {}}));
+        EXPECT_EQ(client.Call(kPanelDataWrite, {0x03}), (PanelAnswer{0, {}}));
+    }
+    EXPECT_EQ(daemon.ReadLine(), "C7 03");
+    EXPECT_EQ(daemon.Stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
     std::filesystem::remove_all(folder);
 }
 

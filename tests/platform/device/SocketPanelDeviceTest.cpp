@@ -1,5 +1,5 @@
-#include "platform/device/PanelProtocol.h"
 #include "platform/device/SocketPanelDevice.h"
+#include "platform/device/PanelProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Paths = std::vector<std::string>;
 

@@ -1,11 +1,12 @@
-#include "platform/ports/EcPorts.h"
 #include "platform/ports/EcSimulator.h"
+#include "platform/ports/EcPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::uint8_t> StatusSequence(CEcSimulator &ec, int reads)
 {
@@ -58,7 +59,7 @@ TEST(EcSimulator, AbsentControllerReadsAllOnesAndTakesNothing)
 TEST(EcSimulator, PanelCommandsAreDecodedIntoTheState)
 {
     CEcSimulator ec;
-    const std::vector<CEcSimulator::Command> sent = {{0xC1, 3}, {0xC2, 1}, {0xC5, 0x44}, {0xC6, 59},
+    const std::vector<CEcSimulator::Command> sent = {{0xC1, 3},  {0xC2, 1},  {0xC5, 0x44}, {0xC6, 59},
                                                      {0xC7, 12}, {0xC3, 44}, {0xC4, 1}};
     for (const auto &command : sent) {
         ec.WriteByte(kEcCommandPort, command.command);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(HardwarePorts, OnlyThePanelPortsAreReached)
 {
@@ -10,9 +11,9 @@ TEST(HardwarePorts, OnlyThePanelPortsAreReached)
         std::uint16_t port;
         bool panel;
     };
-    const Case cases[] = {{0x62, true},   {0x66, true},   {0x040F, true}, {0x0410, true}, {0x0C12, true},
-                          {0x0C13, true}, {0x60, false},  {0x64, false},  {0x63, false},  {0x0411, false},
-                          {0x0C11, false}, {0x0C14, false}, {0x80, false}, {0xCF8, false}};
+    const Case cases[] = {{0x62, true},    {0x66, true},    {0x040F, true}, {0x0410, true}, {0x0C12, true},
+                          {0x0C13, true},  {0x60, false},   {0x64, false},  {0x63, false},  {0x0411, false},
+                          {0x0C11, false}, {0x0C14, false}, {0x80, false},  {0xCF8, false}};
     for (const Case &c : cases)
         EXPECT_EQ(CHardwarePorts::IsPanelPort(c.port), c.panel) << std::hex << c.port;
 
