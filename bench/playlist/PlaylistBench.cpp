@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kEntries = 100000;
 constexpr int kRuns = 21;
@@ -33,7 +34,7 @@ constexpr double kGoalLoadRatio = 3.0;
 
 class CNoDialogs : public IFileDialogs
 {
-public:
+  public:
     std::vector<std::string> ChooseOpenFiles(const FileDialogRequest &) override { return {}; }
     std::optional<std::string> ChooseOpenFile(const FileDialogRequest &) override { return {}; }
     std::optional<std::string> ChooseSaveFile(const FileDialogRequest &) override { return {}; }
@@ -56,7 +57,7 @@ double Median(std::vector<double> values)
 size_t ReadInOneCall(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st = {};
     ::fstat(fd, &st);
     std::string buffer(static_cast<size_t>(st.st_size), '\0');
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -83,9 +84,8 @@ int main()
     CNoDialogs dialogs;
     CPlaylistStore store(model, dialogs, savePath);
     for (int i = 0; i < kEntries; ++i)
-        model.AddEntry("/home/listener/Music/Artist " + std::to_string(i % 700) + "/Album " +
-                       std::to_string(i % 37) + "/" + std::to_string(i % 20 + 1) + " - Track title " +
-                       std::to_string(i) + ".mp3");
+        model.AddEntry("/home/listener/Music/Artist " + std::to_string(i % 700) + "/Album " + std::to_string(i % 37) +
+                       "/" + std::to_string(i % 20 + 1) + " - Track title " + std::to_string(i) + ".mp3");
     if (!store.SaveList(loadPath)) {
         std::fprintf(stderr, "cannot write %s\n", loadPath.c_str());
         return 2;
@@ -124,8 +124,8 @@ int main()
     }
 
     const double read = Median(reads), load = Median(loads), save = Median(saves);
-    std::printf("list file: %d entries, %ju bytes; median (min) of %d runs\n", kEntries,
-                static_cast<uintmax_t>(bytes), kRuns);
+    std::printf("list file: %d entries, %ju bytes; median (min) of %d runs\n", kEntries, static_cast<uintmax_t>(bytes),
+                kRuns);
     std::printf("read in one call: %7.2f ms (%.2f)\n", read, *std::min_element(reads.begin(), reads.end()));
     std::printf("load:             %7.2f ms (%.2f)  %.2fx the read; goal < %.0f ms and <= %.0fx\n", load,
                 *std::min_element(loads.begin(), loads.end()), load / read, kGoalMs, kGoalLoadRatio);

@@ -10,7 +10,8 @@
 #include <ctime>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Keeps temporary names under the usual 255-byte name limit.
 constexpr size_t kMaxTempStem = 200;
@@ -18,7 +19,7 @@ constexpr int kTempAttempts = 100;
 
 class CFd
 {
-public:
+  public:
     explicit CFd(int fd = -1) : m_fd(fd) {}
     ~CFd() { Close(); }
     CFd(const CFd &) = delete;
@@ -36,7 +37,7 @@ public:
         return fd < 0 || ::close(fd) == 0;
     }
 
-private:
+  private:
     int m_fd;
 };
 
@@ -61,7 +62,7 @@ bool WriteAll(int fd, std::string_view bytes)
 // The file a save replaces: the target of a symbolic link, else path itself.
 std::string ResolveTarget(const std::string &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
@@ -105,7 +106,7 @@ bool MakeFolders(std::string_view folder)
     }
     if (!path.empty() && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -114,7 +115,7 @@ bool ReadListFile(const std::string &path, std::string &content)
     content.clear();
     // Non-blocking so that naming a pipe cannot hang the window thread.
     CFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-    struct stat st {};
+    struct stat st = {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // Sized from the file, one byte more so that the end is seen in the same pass.
@@ -143,14 +144,14 @@ bool WriteFileAtomically(const std::string &path, std::string_view content)
     if (name.empty())
         return false;
 
-    struct stat old {};
+    struct stat old = {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     std::string temp;
     CFd fd;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < kTempAttempts && fd.Get() < 0; ++attempt) {
-        struct timespec now {};
+        struct timespec now = {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         temp = folder + (folder.back() == '/' ? "." : "/.") + name.substr(0, kMaxTempStem) + ".tmp-" +
                std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + std::to_string(now.tv_nsec);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <new>
 
-namespace {
+namespace
+{
 
 // Size of a block for texts added one at a time.
 constexpr size_t kBlockSize = 64 * 1024;

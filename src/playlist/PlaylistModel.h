@@ -26,7 +26,7 @@
 // must be removed before they are destroyed.
 class CPlaylistModel
 {
-public:
+  public:
     CPlaylistModel() = default;
     CPlaylistModel(const CPlaylistModel &) = delete;
     CPlaylistModel &operator=(const CPlaylistModel &) = delete;
@@ -75,7 +75,7 @@ public:
     // Clears every flag; the current entry stays.
     void UnselectAll();
 
-private:
+  private:
     void NotifyChanging(PlaylistChange::Kind kind, int first, int last);
     void NotifyChanged(PlaylistChange::Kind kind, int first, int last);
     bool IsValid(int index) const { return index >= 0 && index < GetCount(); }

@@ -19,7 +19,7 @@ struct PlaylistChange {
 // An observer must not change the model from a notice.
 class IPlaylistObserver
 {
-public:
+  public:
     virtual ~IPlaylistObserver() = default;
 
     // Before the list changes: counts and texts are still the old ones, so a

@@ -18,7 +18,7 @@ class CPlaylistModel;
 // model and the dialogs, which must outlive it.
 class CPlaylistStore
 {
-public:
+  public:
     // listFilePath is where the list file lives (DefaultListFilePath() in the
     // program, a scratch path in tests).
     CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std::string listFilePath);
@@ -54,7 +54,7 @@ public:
     static FileDialogRequest LoadPlaylistRequest();
     static FileDialogRequest SavePlaylistRequest();
 
-private:
+  private:
     CPlaylistModel &m_model;
     IFileDialogs &m_dialogs;
     std::string m_listFilePath;

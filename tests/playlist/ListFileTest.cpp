@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Names(const std::string &folder)
 {
@@ -119,7 +120,7 @@ TEST(ListFile, WriteThatFailsHalfWayKeepsTheOldFile)
     const std::string path = dir / "list.m3u";
     WriteBytes(path, "/m/old\r\n");
 
-    struct rlimit saved {};
+    struct rlimit saved = {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

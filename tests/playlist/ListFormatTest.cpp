@@ -9,7 +9,8 @@
 
 using namespace std::string_literals;
 
-namespace {
+namespace
+{
 
 const std::string kFolder = "/home/u/lists";
 
@@ -61,15 +62,23 @@ TEST(ListFormat, ReadsTheTableOfContents)
          {"/m/a.mp3", "/m/b.mp3"}},
         {"number sign inside a path", "/m/#1.mp3\r\n", {"/m/#1.mp3"}},
         {"blanks at either end stay", "/m/a.mp3 \r\n  /m/b.mp3\r\n", {"/m/a.mp3 ", kFolder + "/  /m/b.mp3"}},
-        {"relative entries", "a.mp3\r\nsub/b.mp3\r\n../c.mp3\r\n",
+        {"relative entries",
+         "a.mp3\r\nsub/b.mp3\r\n../c.mp3\r\n",
          {kFolder + "/a.mp3", kFolder + "/sub/b.mp3", kFolder + "/../c.mp3"}},
         {"bytes that are not UTF-8", "/m/caf\xE9.mp3\r\n/m/\xFF\xFE\r\n", {"/m/caf\xE9.mp3", "/m/\xFF\xFE"}},
-        {"file URIs", "file:///m/a%20b%E9.mp3\r\nfile://localhost/m/c.mp3\r\nFILE:///m/%zz%4\r\n",
+        {"file URIs",
+         "file:///m/a%20b%E9.mp3\r\nfile://localhost/m/c.mp3\r\nFILE:///m/%zz%4\r\n",
          {"/m/a b\xE9.mp3", "/m/c.mp3", "/m/%zz%4"}},
-        {"other URIs stay", "http://radio.example/stream\r\nfile://host/x.mp3\r\n",
+        {"other URIs stay",
+         "http://radio.example/stream\r\nfile://host/x.mp3\r\n",
          {"http://radio.example/stream", "file://host/x.mp3"}},
         {"DOS end-of-file byte at the end", "/m/a\r\n\x1A", {"/m/a"}},
-        {"0x1A inside a name is content", "/m/a\x1A" "b\r\n/m/c\r\n", {"/m/a\x1A" "b", "/m/c"}},
+        {"0x1A inside a name is content",
+         "/m/a\x1A"
+         "b\r\n/m/c\r\n",
+         {"/m/a\x1A"
+          "b",
+          "/m/c"}},
         {"NUL bytes stay", "/m/a\0b\r\n"s, {"/m/a\0b"s}},
     };
     for (const ReadCase &c : cases)
@@ -105,7 +114,7 @@ TEST(ListFormat, WritesEachEntryWithCrLf)
 TEST(ListFormat, AbsolutePathsSurviveAWriteAndARead)
 {
     const std::vector<std::string> entries{
-        "/m/a.mp3",     "/m/a.mp3",      "/m/ blanks .mp3 ",   "/m/caf\xE9.mp3", "/m/trailing-cr\r",
+        "/m/a.mp3",      "/m/a.mp3",      "/m/ blanks .mp3 ",  "/m/caf\xE9.mp3", "/m/trailing-cr\r",
         "/m/line\nfeed", "/m/100%\n.mp3", "/m/#not-a-comment", kMegabyte,        "/m/\x1A",
     };
     EXPECT_EQ(Parse(Format(entries)), entries);

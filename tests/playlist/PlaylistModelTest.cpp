@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 CPlaylistModel &Fill(CPlaylistModel &model, int count)
 {
@@ -29,13 +30,13 @@ std::vector<int> Selected(const CPlaylistModel &model)
 // Records each notice with the model's count at that moment.
 class CRecorder : public IPlaylistObserver
 {
-public:
+  public:
     explicit CRecorder(const CPlaylistModel &model) : m_model(model) {}
     void OnPlaylistChanging(const PlaylistChange &c) override { Log("before", c); }
     void OnPlaylistChanged(const PlaylistChange &c) override { Log("after", c); }
     std::vector<std::string> m_log;
 
-private:
+  private:
     void Log(const char *when, const PlaylistChange &c)
     {
         static const char *const kKinds[] = {"reset", "inserted", "removed", "selection"};
@@ -175,7 +176,7 @@ TEST(PlaylistModel, ObserversHearBeforeAndAfterEachChange)
     model.SelectAll();
     model.ResetList();
     const std::vector<std::string> expected{
-        "before inserted 0..0 count 0", "after inserted 0..0 count 1", "before inserted 1..2 count 1",
+        "before inserted 0..0 count 0", "after inserted 0..0 count 1",  "before inserted 1..2 count 1",
         "after inserted 1..2 count 3",  "after selection 0..2 count 3", "before removed 1..1 count 3",
         "after removed 1..1 count 2",   "after selection 0..1 count 2", "before reset -1..-1 count 2",
         "after reset -1..-1 count 0",

@@ -15,12 +15,13 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Answers each dialog with the next prepared choice; no choice is a cancel.
 class CFakeDialogs : public IFileDialogs
 {
-public:
+  public:
     std::vector<std::string> ChooseOpenFiles(const FileDialogRequest &request) override
     {
         m_requests.push_back(request);
@@ -52,7 +53,7 @@ std::vector<std::string> Entries(const CPlaylistModel &model)
 
 class PlaylistStore : public ::testing::Test
 {
-protected:
+  protected:
     TempDir m_dir;
     CPlaylistModel m_model;
     CFakeDialogs m_dialogs;

@@ -9,7 +9,7 @@
 
 class TempDir
 {
-public:
+  public:
     TempDir()
     {
         const char *base = std::getenv("TMPDIR");
@@ -34,7 +34,7 @@ public:
     const std::string &Path() const { return m_path; }
     std::string operator/(const std::string &name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 

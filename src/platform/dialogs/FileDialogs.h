@@ -23,7 +23,7 @@ struct FileDialogRequest {
 // meanwhile. Paths come back as the system's bytes, absolute, unchanged.
 class IFileDialogs
 {
-public:
+  public:
     virtual ~IFileDialogs() = default;
 
     // An open dialog in which the user may choose several files. The chosen

@@ -10,14 +10,15 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // An open dialog that also accepts names which exist only as bytes the
 // locale cannot decode. Qt's own check looks for the decoded name, finds
 // nothing and refuses the file.
 class CByteNameFileDialog : public QFileDialog
 {
-public:
+  public:
     using QFileDialog::QFileDialog;
 
     void accept() override
@@ -29,7 +30,7 @@ public:
         QFileDialog::accept();
     }
 
-private:
+  private:
     // True when some chosen name exists only under its recovered bytes, and
     // every chosen name is an existing file.
     bool AllExistAsBytesOnly() const
@@ -38,7 +39,7 @@ private:
         const QStringList paths = selectedFiles();
         for (const QString &path : paths) {
             const std::string bytes = CQtFileDialogs::PathBytes(path);
-            struct stat st {};
+            struct stat st = {};
             if (::stat(bytes.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
                 return false;
             recovered = recovered || bytes != QFile::encodeName(path).toStdString();
@@ -83,7 +84,7 @@ QString CQtFileDialogs::StartFolder()
 std::string CQtFileDialogs::PathBytes(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(encoded.constData(), &st) == 0)
         return encoded.toStdString();
 

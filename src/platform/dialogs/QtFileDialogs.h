@@ -17,7 +17,7 @@
 // list such names at all; they reach the playlist through playlist files.
 class CQtFileDialogs : public IFileDialogs
 {
-public:
+  public:
     // parent: the window the dialogs are modal to; may be null, and may be
     // destroyed before this object (it is watched, not owned).
     explicit CQtFileDialogs(QWidget *parent = nullptr);
@@ -35,7 +35,7 @@ public:
     // encoded path does not exist the real name is looked up in its folder.
     static std::string PathBytes(const QString &path);
 
-private:
+  private:
     enum class Kind { OpenMany, OpenOne, Save };
     std::vector<std::string> Run(const FileDialogRequest &request, Kind kind);
 

@@ -17,11 +17,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 class QtFileDialogs : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         // A scratch home, so the dialogs never look at the real one.
