@@ -310,6 +310,9 @@ int main(int argc, char **argv)
     if (stopSignals < 0)
         Fail(std::string("signalfd: ") + std::strerror(errno));
     signal(SIGPIPE, SIG_IGN);
+    // Started in the background of a terminal, reading keys would stop the driver; the read fails instead
+    // and only the key input ends.
+    signal(SIGTTIN, SIG_IGN);
 
     CPanelServer server(*ports, observer);
     std::string error;

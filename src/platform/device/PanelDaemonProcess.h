@@ -9,7 +9,8 @@
 
 // Runs kestrofon-paneld as a child process, for tests, benchmarks and scripts that need a panel device:
 // its standard input and output are pipes to this process (key names in, log lines out); its standard
-// error is inherited. The destructor stops the child.
+// error is inherited. The destructor stops the child. Read the log lines of a daemon started with --log:
+// once the pipe is full, the daemon waits for its reader.
 //
 // Every wait is bounded by the timeout given. Not thread-safe.
 class CPanelDaemonProcess
