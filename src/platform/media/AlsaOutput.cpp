@@ -93,6 +93,10 @@ long CAlsaOutput::Delay()
 {
     if (m_pcm == nullptr)
         return 0;
+    // A PCM that ran dry has played everything; some plugins (PulseAudio's) still report a stale delay then.
+    const snd_pcm_state_t state = snd_pcm_state(m_pcm);
+    if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PREPARED && state != SND_PCM_STATE_DRAINING)
+        return 0;
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(m_pcm, &delay) < 0 || delay < 0)
         return 0;

@@ -253,6 +253,8 @@ bool CMpegDevice::StartAt(std::int64_t frame)
     m_endOfData = false;
     m_emptyWrites = 0;
     m_mode = kMediaModePlaying;
+    m_believed = frame;
+    m_believedTime = Clock::now();
     Publish(kMediaModePlaying, frame, false);
     return true;
 }
@@ -291,7 +293,7 @@ void CMpegDevice::Fill()
             break;
     }
     const long delay = std::max(m_output.Delay(), 0L);
-    Publish(kMediaModePlaying, std::max(m_base, m_base + m_written - delay), m_output.Running());
+    Publish(kMediaModePlaying, Believable(m_base + m_written - delay), m_output.Running());
 }
 
 void CMpegDevice::WaitForOutput()
@@ -309,8 +311,7 @@ void CMpegDevice::WaitForOutput()
 void CMpegDevice::WaitForEnd()
 {
     const long delay = std::max(m_output.Delay(), 0L);
-    const std::int64_t written = m_base + m_written;
-    Publish(kMediaModePlaying, std::max(m_base, written - delay), m_output.Running());
+    Publish(kMediaModePlaying, Believable(m_base + m_written - delay), m_output.Running());
     if (delay == 0 || Clock::now() >= m_endDeadline) {
         ReachEnd(kMediaNotifySuccessful);
         return;
@@ -322,7 +323,21 @@ std::int64_t CMpegDevice::HoldSound()
 {
     // What the output discards was never heard, so the position is what it had taken before.
     const long dropped = std::max(m_output.Drop(), 0L);
-    return std::clamp<std::int64_t>(m_base + m_written - dropped, m_base, m_length);
+    return std::min(Believable(m_base + m_written - dropped), m_length);
+}
+
+std::int64_t CMpegDevice::Believable(std::int64_t heard)
+{
+    // An output cannot play faster than real time, yet some report no delay at all while a stream starts
+    // (PulseAudio's before its first timing update), which would put the position up to a buffer ahead.
+    // Growth is therefore capped at real-time pace with 5 % and 1 ms of slack, enough to catch up after a
+    // reading that was too low.
+    const Clock::time_point now = Clock::now();
+    const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(now - m_believedTime).count();
+    const std::int64_t limit = m_believed + us * m_rate * 105 / 100 / 1000000 + m_rate / 1000;
+    m_believed = std::max(m_base, std::min(heard, limit));
+    m_believedTime = now;
+    return m_believed;
 }
 
 void CMpegDevice::Hold(int mode, std::int64_t frame)

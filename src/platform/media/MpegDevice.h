@@ -86,6 +86,7 @@ class CMpegDevice
     void WaitForOutput();
     void WaitForEnd();
     std::int64_t HoldSound();
+    std::int64_t Believable(std::int64_t heard);
     void Hold(int mode, std::int64_t frame);
     void ReachEnd(int flags);
     void LoseOutput();
@@ -119,6 +120,8 @@ class CMpegDevice
     std::int64_t m_base = 0;    // frame where the current run of writes started
     std::int64_t m_written = 0; // frames handed to the output since m_base
     std::int64_t m_held = 0;    // frame held while paused or stopped
+    std::int64_t m_believed = 0; // the last position taken as heard, and when
+    Clock::time_point m_believedTime{};
     bool m_endOfData = false;
     Clock::time_point m_endDeadline{};
     IMediaNotifyTarget *m_notify = nullptr;
