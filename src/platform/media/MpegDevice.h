@@ -117,9 +117,9 @@ class CMpegDevice
     // Device thread only.
     int m_mode = 0;
     bool m_outputOpen = false;
-    std::int64_t m_base = 0;    // frame where the current run of writes started
-    std::int64_t m_written = 0; // frames handed to the output since m_base
-    std::int64_t m_held = 0;    // frame held while paused or stopped
+    std::int64_t m_base = 0;     // frame where the current run of writes started
+    std::int64_t m_written = 0;  // frames handed to the output since m_base
+    std::int64_t m_held = 0;     // frame held while paused or stopped
     std::int64_t m_believed = 0; // the last position taken as heard, and when
     Clock::time_point m_believedTime{};
     bool m_endOfData = false;

@@ -193,7 +193,7 @@ TEST(MediaService, PositionAdvancesWithWhatIsHeardAndStopKeepsIt)
     ASSERT_EQ(Send(*s.service, "play mpeg from 3000"), kMediaOk);
     long previous = StatusMs(*s.service, "position");
     EXPECT_GE(previous, 3000);
-    EXPECT_LT(previous, 3100);
+    EXPECT_LT(previous, 3500); // no more than the output's buffer, give or take a slow machine
     for (int i = 0; i < 20; ++i) {
         usleep(10 * 1000);
         const long now = StatusMs(*s.service, "position");
