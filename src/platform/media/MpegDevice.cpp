@@ -17,8 +17,11 @@ namespace
 
 // Decoded a few MPEG frames at a time: small enough that a seek is heard at once, large enough to be cheap.
 constexpr std::size_t kChunkFrames = 4096;
-// Longest wait for the output before the device looks again; commands wake it at once anyway.
-constexpr int kOutputWaitMs = 500;
+// Longest wait for the output before the device looks again (commands wake it at once anyway), and the
+// longest time a status query carries the position forward past the device's last look. A stalled output
+// thus shows within a tenth of a second.
+constexpr int kOutputWaitMs = 100;
+constexpr std::int64_t kMaxCarryUs = 100000;
 // How long after the last frame's due time the device waits for an output that never reports it heard.
 constexpr auto kEndGrace = std::chrono::seconds(2);
 
@@ -106,9 +109,10 @@ std::uint32_t CMpegDevice::PositionMs() const
     }
     std::int64_t heard = s.heard;
     if (s.running) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.time).count();
+        const std::int64_t elapsed = std::min<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.time).count(), kMaxCarryUs);
         if (elapsed > 0)
-            heard = std::min(s.written, heard + static_cast<std::int64_t>(elapsed) * m_rate / 1000000);
+            heard = std::min(s.written, heard + elapsed * m_rate / 1000000);
     }
     heard = std::clamp<std::int64_t>(heard, 0, m_length);
     return static_cast<std::uint32_t>(heard * 1000 / m_rate);

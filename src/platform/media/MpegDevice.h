@@ -24,9 +24,9 @@ class IMediaNotifyTarget;
 // One thread at a time may send commands; status may be read from any thread.
 //
 // Position is the frame last heard: frames handed to the output minus the output's own delay, carried forward
-// by the clock between two updates. It is frozen while paused or stopped. When playback ends by itself (the
-// end of the data, a file that can no longer be read, a lost output) the device stops at its end, and the
-// position equals the length.
+// by the clock between two updates (at most 0.1 s). It is frozen while paused or stopped. When playback ends by itself
+// (the end of the data, a file that can no longer be read, a lost output) the device stops at its end, and the position
+// equals the length.
 class CMpegDevice
 {
   public:
