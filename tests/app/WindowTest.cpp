@@ -1,0 +1,64 @@
+#include "PlayerTestSupport.h"
+
+#include <QTest>
+
+TEST(PlayerWindow, SetUpAsTheTableSaysAndEnterEscapeDoNothing)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::None);
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    p.show();
+    EXPECT_EQ(p.windowTitle(), "Kestrofon");
+    EXPECT_EQ(p.pos(), QPoint(480, 0));
+    EXPECT_EQ(p.size(), QSize(428, 102));
+    EXPECT_TRUE(p.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(p.PlaylistWindow()->pos(), QPoint(100, 0));
+    EXPECT_EQ(p.Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon");
+    EXPECT_FALSE(p.Control(CPlayerDlg::kTimeControl)->isVisible());
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(&p, key);
+    p.close(); // a window manager's close request
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.m_playing, 0);
+}
+
+// Each notifying control issues its command; the display background and the
+// title let presses through to the window, which drags it.
+TEST(PlayerWindow, ControlsIssueTheirCommands)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::None);
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    p.show();
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
+    auto click = [&](int id) { QTest::mouseClick(p.Control(id), Qt::LeftButton); };
+    click(1021);
+    click(1022);
+    EXPECT_EQ(p.m_repeatAll, 1);
+    EXPECT_EQ(p.m_shuffle, 1);
+    click(1021);
+    click(1022);
+    click(1041);
+    EXPECT_EQ(p.m_repeatOne, 1);
+    click(1004);
+    EXPECT_EQ(p.m_playing, 1);
+    click(1003);
+    EXPECT_EQ(p.m_paused, 1);
+    click(1001);
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    click(1005);
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    h.m_drives->m_drives = {"sr0"};
+    click(1007);
+    EXPECT_EQ(h.m_drives->m_opened.size(), 1u);
+    click(1010);
+    EXPECT_EQ(p.m_playlistShown, 1);
+    click(1002);
+    EXPECT_EQ(p.m_playing, 0);
+    for (int id : {1023, 1018, 1017, 1042})
+        EXPECT_TRUE(p.Control(id)->testAttribute(Qt::WA_TransparentForMouseEvents)) << id;
+    click(1008);
+    EXPECT_FALSE(p.isVisible());
+}
