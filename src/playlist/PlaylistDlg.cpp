@@ -70,7 +70,7 @@ void CPlaylistDlg::OnPressed(int row)
 
 void CPlaylistDlg::PlayCurrentEntry()
 {
-    CPlayerDlg *player = FindPlayerWindow();
+    CPlayerDlg *player = FindPlayerWindow(this);
     if (!player)
         return;
     const int current = m_model.GetCurrent();
@@ -79,8 +79,19 @@ void CPlaylistDlg::PlayCurrentEntry()
     player->PlayCurrent();
 }
 
-CPlayerDlg *CPlaylistDlg::FindPlayerWindow()
+void CPlaylistDlg::reject()
 {
+    if (CPlayerDlg *player = FindPlayerWindow(this))
+        player->m_playlistShown = 0;
+    QDialog::reject();
+}
+
+CPlayerDlg *CPlaylistDlg::FindPlayerWindow(const QWidget *from)
+{
+    // Our own player first, where several players share the process (tests).
+    if (auto *own = qobject_cast<CPlayerDlg *>(from->parentWidget()))
+        if (own->windowTitle() == QLatin1String(CPlayerDlg::kTitle))
+            return own;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->windowTitle() == QLatin1String(CPlayerDlg::kTitle))
             if (auto *player = qobject_cast<CPlayerDlg *>(widget))

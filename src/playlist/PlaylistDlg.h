@@ -38,8 +38,13 @@ public:
     // Plays the current entry in the player window, as a double click does.
     void PlayCurrentEntry();
 
-    // The top-level window titled "Kestrofon", if it is the player.
-    static CPlayerDlg *FindPlayerWindow();
+    // The top-level window titled "Kestrofon", if it is a player: the one that
+    // owns from, where it has that title, else the first found.
+    static CPlayerDlg *FindPlayerWindow(const QWidget *from);
+
+    // Close (the close box): hides the window and tells the player, whose
+    // playlist button then shows it again. The list stays as it is.
+    void reject() override;
 
 private:
     void OnPressed(int row);

@@ -115,6 +115,14 @@ TEST(AutoHide, CountsTicksOfBothTimersAndHidesAtTheSixth)
     EXPECT_TRUE(early.Player().PlaylistWindow()->isVisible());
     early.Player().TogglePlaylist();
     EXPECT_FALSE(early.Player().PlaylistWindow()->isVisible());
+
+    // Closed with its close box, the window is shown again by the button.
+    early.Player().TogglePlaylist();
+    early.Player().PlaylistWindow()->close();
+    EXPECT_FALSE(early.Player().PlaylistWindow()->isVisible());
+    EXPECT_EQ(early.Player().m_playlistShown, 0);
+    early.Player().TogglePlaylist();
+    EXPECT_TRUE(early.Player().PlaylistWindow()->isVisible());
 }
 
 TEST(TickOrder, OrderWithinOneTickUpdateThenCountdownThenPanelThenClearKeys)
