@@ -76,6 +76,19 @@ int main()
         {"  layer: probe default output", [&] { ok = ok && layer.DefaultOutputMixer(kProbeFormat, sink) == 0; }, {}},
         {"  layer: open mixer", [&] { ok = ok && layer.Open(CAlsaMixerLayer::kDefaultMixerId, device) == 0; }, {}},
         {"  layer: close mixer", [&] { device.reset(); }, {}},
+        // The probe and the opening of the mixer, one after the other and overlapped, with the closing.
+        {"  layer: probe, then open; close",
+         [&] {
+             ok = ok && layer.CMixerLayer::OpenDefaultOutputMixer(kProbeFormat, sink, device) == 0;
+             device.reset();
+         },
+         {}},
+        {"  layer: probe and open at once; close",
+         [&] {
+             ok = ok && layer.OpenDefaultOutputMixer(kProbeFormat, sink, device) == 0;
+             device.reset();
+         },
+         {}},
     };
 
     for (int run = 0; run < kRuns; ++run)
@@ -86,9 +99,9 @@ int main()
         return 1;
     }
 
-    std::printf("%-36s %10s %10s   (%d runs)\n", "", "median ms", "p90 ms", kRuns);
+    std::printf("%-40s %10s %10s   (%d runs)\n", "", "median ms", "p90 ms", kRuns);
     for (const Measure &measure : measures)
-        std::printf("%-36s %10.3f %10.3f\n", measure.name, Percentile(measure.times, 0.5),
+        std::printf("%-40s %10.3f %10.3f\n", measure.name, Percentile(measure.times, 0.5),
                     Percentile(measure.times, 0.9));
     const double median = Percentile(measures[0].times, 0.5);
     std::printf("goal: open, read, close under %.1f ms: %s (median %.3f ms)\n", kGoalMs,

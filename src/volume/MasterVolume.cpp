@@ -48,10 +48,9 @@ bool CMasterVolume::OpenMixer()
 {
     if (m_layer.DeviceCount() == 0)
         return false;
-    // The layer opens the default output in the probe format and closes it again at once.
-    if (m_layer.DefaultOutputMixer(kProbeFormat, m_mixerId) != 0)
-        return false;
-    if (m_layer.Open(m_mixerId, m_mixer) != 0 || !m_mixer) {
+    // The layer opens the default output in the probe format and closes it again at once, and opens the mixer
+    // that serves it; a failed probe leaves nothing open.
+    if (m_layer.OpenDefaultOutputMixer(kProbeFormat, m_mixerId, m_mixer) != 0 || !m_mixer) {
         m_mixer.reset();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/mixer/AlsaControlElement.h"
 #include "platform/mixer/MixerDevice.h"
 
 #include <alsa/asoundlib.h>
@@ -7,24 +8,32 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// One ALSA control interface seen through the simple mixer, shaped as a mixer with one line.
+// One ALSA control interface, shaped as a mixer with one line the way ALSA's simple mixer groups its elements.
 //
-// The speakers line is the simple element "Master", or "PCM" where there is no "Master" with a playback volume.
-// Its channels are the element's playback channels. Its controls, in order:
+// The speakers line is "Master", or "PCM" where Master has no playback volume: the elements "<line> Playback
+// Volume" (else "<line> Volume") and "<line> Playback Switch" (else "<line> Switch"), index 0. Without a volume
+// anywhere, a switch alone still makes the line (it can be muted, not set). The line's channels are the volume's
+// values (the switch's where there is no volume). Its controls, in order:
 //   kVolumeControlId: the playback volume. Its range is the element's raw range (0..65536 on a sound server),
 //     shifted up to start at 0 only where it reaches below zero; steps is max - min. Reads give each channel,
 //     a write sets each channel given.
 //   kMuteControlId: the playback switch, uniform; 1 = muted (switch off).
-//   kFirstListControlId + i: the mixer's i-th enumerated playback element, a single-select list control of
-//     one flag per item. A write selects, per channel, the first item whose flag is set; a channel with no
-//     flag set keeps its item, since such an element always has one selected.
+//   kFirstListControlId + i: the interface's i-th enumerated playback element ("... Playback Enum" and the
+//     like), a single-select list control of one flag per item. A write selects, per channel, the first item
+//     whose flag is set; a channel with no flag set keeps its item, since such an element always has one
+//     selected.
 // A control whose element is not active carries kMixerControlDisabled.
 //
-// Change notices come from the element callbacks while HandleEvents runs: a control is reported when its
-// value (or the element's activity) differs from what was last seen.
+// On a sound server's plugin every description, read and write of an element costs round trips, so only these
+// elements are looked at, and only when needed: opening describes and reads the volume alone; the switch is
+// described and read on first use. Reads of the volume and mute controls give what was last read or written;
+// HandleEvents brings them up to date and reports a control when its value or activity differs from what was
+// last seen (a list control on any notice of its element).
 class CAlsaMixerDevice final : public CMixerDevice
 {
   public:
@@ -33,17 +42,16 @@ class CAlsaMixerDevice final : public CMixerDevice
     static constexpr std::uint32_t kMuteControlId = 2;
     static constexpr std::uint32_t kFirstListControlId = 3;
 
-    struct MixerCloser {
-        void operator()(snd_mixer_t *mixer) const { snd_mixer_close(mixer); }
+    struct CtlCloser {
+        void operator()(snd_ctl_t *ctl) const { snd_ctl_close(ctl); }
     };
-    using MixerPtr = std::unique_ptr<snd_mixer_t, MixerCloser>;
+    using CtlPtr = std::unique_ptr<snd_ctl_t, CtlCloser>;
 
-    // Opens the simple mixer on a control interface ("default", "hw:0", ...).
+    // Opens a control interface ("default", "hw:0", ...), finds the line and reads its volume.
     static int Open(const std::string &ctlName, std::unique_ptr<CMixerDevice> &device);
 
-    // Takes a mixer with the simple element class registered and loaded.
-    explicit CAlsaMixerDevice(MixerPtr mixer);
-    ~CAlsaMixerDevice() override;
+    // Takes an open control interface; Open then loads it.
+    explicit CAlsaMixerDevice(CtlPtr ctl);
     CAlsaMixerDevice(const CAlsaMixerDevice &) = delete;
     CAlsaMixerDevice &operator=(const CAlsaMixerDevice &) = delete;
 
@@ -59,15 +67,37 @@ class CAlsaMixerDevice final : public CMixerDevice
     int HandleEvents(const std::function<void(std::uint32_t controlId)> &changed) override;
 
   private:
-    struct LineState {
-        std::vector<long> volumes;
-        std::vector<int> switches;
-        bool active = false;
+    // An element of the line with what is known of its values.
+    struct LineElement {
+        explicit LineElement(CAlsaControlElement found) : element(std::move(found)) {}
+        CAlsaControlElement element;
+        std::vector<long> known; // what reads give: last read or written; empty until first read
+        std::vector<long> seen;  // as last read from the mixer: notices report differences from it
+        bool seenInactive = false;
+        bool changed = false; // a notice came in
+    };
+    struct ListElement {
+        explicit ListElement(CAlsaControlElement found) : element(std::move(found)) {}
+        CAlsaControlElement element;
+        bool present = true; // false once the element went away
+        bool changed = false;
     };
 
-    void FindElements();
-    std::vector<MixerControlInfo> Controls() const;
-    LineState ReadLineState() const;
+    int Load();
+    std::optional<CAlsaControlElement> FindElement(const snd_ctl_elem_list_t *list, const std::string &name,
+                                                   std::optional<snd_ctl_elem_type_t> type);
+    void FindLine(const snd_ctl_elem_list_t *list);
+    void FindLists(const snd_ctl_elem_list_t *list);
+    bool IsLineElement(const CAlsaControlElement &element) const;
+    void DropPendingEvents();
+    bool HasLine() const { return (m_volume || m_switch) && !m_lineGone; }
+    bool HasMute();
+    int ReadLineElement(LineElement &line);
+    int EnsureKnown(LineElement &line);
+    // The line's controls; only those of the given type when one is given, which spares describing the others.
+    std::vector<MixerControlInfo> Controls(std::optional<std::uint32_t> type = std::nullopt);
+    int ReportLineElement(LineElement &line, std::uint32_t controlId, std::vector<std::uint32_t> &pending);
+
     // Raw volumes as unsigned values: as they stand, unless the raw range reaches below zero.
     std::uint32_t ToValue(long raw) const
     {
@@ -75,22 +105,21 @@ class CAlsaMixerDevice final : public CMixerDevice
     }
     long ToRaw(std::uint32_t value) const { return m_volumeOffset + static_cast<long>(value); }
     bool InRange(std::uint32_t value) const { return value >= ToValue(m_volumeMin) && value <= ToValue(m_volumeMax); }
-    snd_mixer_elem_t *ListElement(std::uint32_t controlId) const;
-    static int EnumChannels(snd_mixer_elem_t *elem);
 
-    static int OnElementEvent(snd_mixer_elem_t *elem, unsigned int mask);
-    void ElementChanged(snd_mixer_elem_t *elem, unsigned int mask);
-    void AddPending(std::uint32_t controlId);
+    int GetListDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
+                       std::span<std::uint32_t> values);
+    int SetListDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
+                       std::span<const std::uint32_t> values);
+    ListElement *FindList(std::uint32_t controlId);
 
-    MixerPtr m_mixer;
-    snd_mixer_elem_t *m_line = nullptr; // null when there is none, or it went away
-    std::vector<snd_mixer_selem_channel_id_t> m_channels;
-    bool m_hasVolume = false;
-    bool m_hasSwitch = false;
+    CtlPtr m_ctl;
+    std::optional<LineElement> m_volume;
+    std::optional<LineElement> m_switch;
+    bool m_lineGone = false; // an element of the line went away
+    std::uint32_t m_channels = 0;
+    bool m_hasVolume = false; // the volume element's range fits the control's values
     long m_volumeMin = 0;
     long m_volumeMax = 0;
     long m_volumeOffset = 0;
-    std::vector<snd_mixer_elem_t *> m_lists; // an entry is null once its element went away
-    LineState m_seen;
-    std::vector<std::uint32_t> m_pending;
+    std::vector<ListElement> m_lists;
 };

@@ -4,9 +4,14 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace
@@ -47,6 +52,22 @@ snd_pcm_format_t SampleFormat(const WaveFormat &format)
     }
 }
 
+// The sound cards: each has its control device /dev/snd/controlC<n>. One look at the folder costs far less than
+// snd_card_next, which tries to open every possible card number in turn.
+std::uint32_t CountCards()
+{
+    std::uint32_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/dev/snd", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view prefix = "controlC";
+        if (name.size() > prefix.size() && name.starts_with(prefix) &&
+            std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 CAlsaMixerLayer::CAlsaMixerLayer(std::string pcmName, std::string ctlName)
@@ -56,10 +77,7 @@ CAlsaMixerLayer::CAlsaMixerLayer(std::string pcmName, std::string ctlName)
 
 std::uint32_t CAlsaMixerLayer::DeviceCount()
 {
-    std::uint32_t count = 0;
-    int card = -1;
-    while (snd_card_next(&card) == 0 && card >= 0)
-        ++count;
+    std::uint32_t count = CountCards();
 
     // A sound server's control interface is a plugin, not a card, and a machine may have no card at all.
     // Reading the configuration tells without connecting to the server.
@@ -112,4 +130,31 @@ int CAlsaMixerLayer::Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &
     if (mixerId != kDefaultMixerId)
         return -ENODEV;
     return CAlsaMixerDevice::Open(m_ctlName, device);
+}
+
+int CAlsaMixerLayer::OpenDefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId,
+                                            std::unique_ptr<CMixerDevice> &device)
+{
+    device.reset();
+    // The mixer is the control interface whatever the probe finds, so both can start at once.
+    std::uint32_t probedId = 0;
+    int probeResult = 0;
+    std::jthread probe;
+    try {
+        probe = std::jthread(
+            [this, &format, &probedId, &probeResult] { probeResult = DefaultOutputMixer(format, probedId); });
+    } catch (const std::system_error &) {
+        return CMixerLayer::OpenDefaultOutputMixer(format, mixerId, device);
+    }
+    std::unique_ptr<CMixerDevice> opened;
+    const int openResult = Open(kDefaultMixerId, opened);
+    probe.join();
+
+    if (probeResult != 0)
+        return probeResult; // the mixer opened for nothing closes here
+    if (openResult != 0)
+        return openResult;
+    mixerId = probedId;
+    device = std::move(opened);
+    return 0;
 }

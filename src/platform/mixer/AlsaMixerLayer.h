@@ -21,8 +21,13 @@ class CAlsaMixerLayer : public CMixerLayer
     std::uint32_t DeviceCount() override;
     // Opens the PCM for playback, checks that it takes the format, closes it; gives kDefaultMixerId.
     int DefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId) override;
-    // Opens the simple mixer on the control interface; only kDefaultMixerId exists.
+    // Opens the control interface as a mixer device; only kDefaultMixerId exists.
     int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &device) override;
+    // The probe and the opening of the control interface at the same time, the probe on a thread of its own
+    // that has ended when the call returns (the PCM is closed by then). Each makes its own connection to a
+    // sound server, whose set-up and tear-down dominate the cost; overlapped, their waits are paid once.
+    int OpenDefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId,
+                               std::unique_ptr<CMixerDevice> &device) override;
 
   private:
     std::string m_pcmName;

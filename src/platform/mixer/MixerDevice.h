@@ -28,8 +28,8 @@ class CMixerDevice
     virtual int GetLineControls(std::uint32_t lineId, std::vector<MixerControlInfo> &controls) = 0;
 
     // A control's values: channels × items values, channel by channel (each channel's items in order), or
-    // channels values when items is 0. values.size() must be that count. The values are those the mixer
-    // knew when it opened or last took its notices (HandleEvents).
+    // channels values when items is 0. values.size() must be that count. A device may answer with what it
+    // last read or wrote rather than ask again; HandleEvents brings that up to date.
     virtual int GetControlDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                                   std::span<std::uint32_t> values) = 0;
     // Writes values in the same layout. One channel given for a control of more channels sets them all.

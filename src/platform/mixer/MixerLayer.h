@@ -24,4 +24,16 @@ class CMixerLayer
     virtual int DefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId) = 0;
     // Opens a mixer. On success device holds it; on failure device is left empty.
     virtual int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &device) = 0;
+
+    // DefaultOutputMixer, then Open of the mixer it names, as one step: the probe's failure comes first, and on
+    // any failure nothing is left open and device is empty. A layer whose mixer does not depend on the probe's
+    // outcome may overlap the two; this one runs them in turn.
+    virtual int OpenDefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId,
+                                       std::unique_ptr<CMixerDevice> &device)
+    {
+        device.reset();
+        if (int err = DefaultOutputMixer(format, mixerId); err != 0)
+            return err;
+        return Open(mixerId, device);
+    }
 };

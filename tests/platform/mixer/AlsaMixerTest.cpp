@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace testsink;
@@ -20,6 +21,20 @@ namespace
 constexpr WaveFormat kProbeFormat{kWaveFormatPcm, 1, 22050, 44100, 2, 16};
 constexpr std::uint32_t kVolume = CAlsaMixerDevice::kVolumeControlId;
 constexpr std::uint32_t kMute = CAlsaMixerDevice::kMuteControlId;
+
+// Waits up to two seconds for a change notice and hands it over; the ids reported, in order.
+std::vector<std::uint32_t> WaitForNotices(CMixerDevice &device)
+{
+    std::vector<std::uint32_t> ids;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (ids.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> descriptors = device.PollDescriptors();
+        if (poll(descriptors.data(), descriptors.size(), 50) > 0) {
+            EXPECT_GE(device.HandleEvents([&ids](std::uint32_t id) { ids.push_back(id); }), 0);
+        }
+    }
+    return ids;
+}
 
 class AlsaMixer : public ::testing::Test
 {
@@ -37,19 +52,7 @@ class AlsaMixer : public ::testing::Test
         return values;
     }
 
-    // Waits up to two seconds for a change notice and hands it over; the ids reported, in order.
-    std::vector<std::uint32_t> WaitForNotices()
-    {
-        std::vector<std::uint32_t> ids;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (ids.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::vector<pollfd> descriptors = device->PollDescriptors();
-            if (poll(descriptors.data(), descriptors.size(), 50) > 0) {
-                EXPECT_GE(device->HandleEvents([&ids](std::uint32_t id) { ids.push_back(id); }), 0);
-            }
-        }
-        return ids;
-    }
+    std::vector<std::uint32_t> WaitForNotices() { return ::WaitForNotices(*device); }
 
     CSinkRestorer restorer;
     CAlsaMixerLayer layer;
@@ -110,6 +113,41 @@ TEST(AlsaMixerLayer, ClosingTheDeviceClosesItsDescriptors)
     EXPECT_GT(OpenDescriptors(), before);
     EXPECT_FALSE(device->PollDescriptors().empty());
     device.reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The probe and the mixer are opened at once; whichever fails, nothing of either stays open.
+TEST(AlsaMixerLayer, ProbingAndOpeningTogetherLeaveNothingOpenOnFailure)
+{
+    struct Case {
+        const char *pcm;
+        const char *ctl;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"default", "default", true},
+        {"kestrofon_no_such_pcm", "default", false},
+        {"default", "kestrofon_no_such_ctl", false},
+        {"kestrofon_no_such_pcm", "kestrofon_no_such_ctl", false},
+    };
+    const int before = OpenDescriptors();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pcm) + " " + c.ctl);
+        CAlsaMixerLayer layer(c.pcm, c.ctl);
+        std::uint32_t id = 99;
+        std::unique_ptr<CMixerDevice> device;
+        const int result = layer.OpenDefaultOutputMixer(kProbeFormat, id, device);
+        EXPECT_EQ(result == 0, c.opens);
+        EXPECT_EQ(device != nullptr, c.opens);
+        EXPECT_EQ(id, c.opens ? CAlsaMixerLayer::kDefaultMixerId : 99u);
+        device.reset();
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+    // A format the output cannot be asked for fails the probe, however well the mixer opens.
+    std::uint32_t id = 99;
+    std::unique_ptr<CMixerDevice> device;
+    EXPECT_NE(CAlsaMixerLayer().OpenDefaultOutputMixer({3, 1, 22050, 88200, 4, 32}, id, device), 0);
+    EXPECT_EQ(device, nullptr);
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
@@ -201,4 +239,26 @@ TEST_F(AlsaMixer, ReportsChangesMadeByAnotherProgram)
 
     SetMuted(true);
     EXPECT_EQ(WaitForNotices(), std::vector<std::uint32_t>{kMute});
+}
+
+// A sound server's plugin queues a notice for every element it has just learnt of; they are not changes.
+TEST(AlsaMixerNotices, AMixerOpenedOnAMutedSinkReportsOnlyLaterChanges)
+{
+    CSinkRestorer restorer;
+    SetVolumes("50%");
+    SetMuted(true);
+    CAlsaMixerLayer layer;
+    std::unique_ptr<CMixerDevice> device;
+    ASSERT_EQ(layer.Open(CAlsaMixerLayer::kDefaultMixerId, device), 0);
+
+    SetVolumes("35%");
+    EXPECT_EQ(WaitForNotices(*device), std::vector<std::uint32_t>{kVolume});
+    std::vector<std::uint32_t> muted(1);
+    EXPECT_EQ(device->GetControlDetails(kMute, 1, 0, muted), 0);
+    EXPECT_EQ(muted, std::vector<std::uint32_t>{1});
+
+    SetMuted(false);
+    EXPECT_EQ(WaitForNotices(*device), std::vector<std::uint32_t>{kMute});
+    EXPECT_EQ(device->GetControlDetails(kMute, 1, 0, muted), 0);
+    EXPECT_EQ(muted, std::vector<std::uint32_t>{0});
 }
