@@ -30,10 +30,12 @@
 // A control whose element is not active carries kMixerControlDisabled.
 //
 // On a sound server's plugin every description, read and write of an element costs round trips, so only these
-// elements are looked at, and only when needed: opening describes and reads the volume alone; the switch is
-// described and read on first use. Reads of the volume and mute controls give what was last read or written;
-// HandleEvents brings them up to date and reports a control when its value or activity differs from what was
-// last seen (a list control on any notice of its element).
+// elements are looked at, and only when needed: opening describes and reads the volume (and describes the other
+// playback elements that may be lists; a sound server has none); the switch is described and read on first use.
+// Notices pending at open are dropped, as the reading covers them. Reads of the volume and mute controls give
+// what was last read or written; HandleEvents brings them up to date and reports a control when its value or
+// activity differs from what was last seen, or nothing was seen yet (a list control on any notice of its
+// element).
 class CAlsaMixerDevice final : public CMixerDevice
 {
   public:

@@ -24,8 +24,8 @@ class CAlsaMixerLayer : public CMixerLayer
     // Opens the control interface as a mixer device; only kDefaultMixerId exists.
     int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &device) override;
     // The probe and the opening of the control interface at the same time, the probe on a thread of its own
-    // that has ended when the call returns (the PCM is closed by then). Each makes its own connection to a
-    // sound server, whose set-up and tear-down dominate the cost; overlapped, their waits are paid once.
+    // that has ended when the call returns (the PCM is closed by then). Each makes a connection of its own to
+    // a sound server, whose set-up and tear-down dominate the cost; overlapped, they take less time in all.
     int OpenDefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId,
                                std::unique_ptr<CMixerDevice> &device) override;
 
