@@ -1,6 +1,6 @@
 #include "trackinfo/Mp3File.h"
 
-#include "trackinfo/BufferedFile.h"
+#include "platform/files/BufferedFile.h"
 
 #include <bit>
 #include <cstdint>
@@ -42,17 +42,16 @@ constexpr std::int64_t kTagSize = 128;
 void SkipId3v2(CBufferedFile &file)
 {
     unsigned char h[10];
-    std::size_t got = file.Read(h, sizeof h);
-    bool tag = got == sizeof h && h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] != 0xFF && h[4] != 0xFF &&
-               (h[6] | h[7] | h[8] | h[9]) < 0x80;
+    bool tag = file.Read(h, sizeof h) == static_cast<ssize_t>(sizeof h) && h[0] == 'I' && h[1] == 'D' && h[2] == '3' &&
+               h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80;
     if (!tag) {
-        file.Seek(-static_cast<std::int64_t>(got));
+        file.Seek(0, SEEK_SET);
         return;
     }
     std::int64_t size = (std::int64_t{h[6]} << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
     if (h[5] & 0x10) // footer present
         size += 10;
-    file.Seek(size);
+    file.SeekBy(size);
 }
 
 std::string FieldText(const unsigned char *field, std::size_t length)
@@ -96,7 +95,7 @@ bool CMp3File::Read(const std::string &path)
 {
     Reset();
     CBufferedFile file;
-    if (!file.Open(path))
+    if (file.Open(path) != 0)
         return false;
     WalkFrames(file);
     ReadTag(file);
@@ -117,7 +116,7 @@ bool CMp3File::FindFrameSync(CBufferedFile &file, std::uint32_t &header, std::in
 {
     header = 0;
     if (skip > 0)
-        file.Seek(skip);
+        file.SeekBy(skip);
     for (unsigned misses = 0;;) {
         unsigned char bytes[4];
         if (file.Read(bytes, 4) < 4)
@@ -133,7 +132,7 @@ bool CMp3File::FindFrameSync(CBufferedFile &file, std::uint32_t &header, std::in
         }
         if (++misses > kMaxMisses)
             return false;
-        file.Seek(-3);
+        file.SeekBy(-3);
     }
 }
 
@@ -195,7 +194,7 @@ void CMp3File::WalkFrames(CBufferedFile &file)
 void CMp3File::ReadTag(CBufferedFile &file)
 {
     unsigned char tag[kTagSize];
-    if (!file.SeekFromEnd(kTagSize) || file.Read(tag, sizeof tag) < sizeof tag)
+    if (file.SeekFromEnd(kTagSize) < 0 || file.Read(tag, sizeof tag) != static_cast<ssize_t>(sizeof tag))
         return;
     if (std::memcmp(tag, "TAG", 3) != 0)
         return;

@@ -1,6 +1,6 @@
 #include "trackinfo/Mp3File.h"
 #include "TestFiles.h"
-#include "trackinfo/BufferedFile.h"
+#include "platform/files/BufferedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +315,7 @@ TEST(Mp3FileTest, FindFrameSyncLeavesThePositionAfterTheHeader)
     ScratchDir dir;
     std::string bytes = std::string(7, '\x11') + Header({3, 1, 9, 0}) + std::string(20, '\0');
     CBufferedFile file;
-    ASSERT_TRUE(file.Open(dir.Write("s.mp3", bytes)));
+    ASSERT_EQ(file.Open(dir.Write("s.mp3", bytes)), 0);
     std::uint32_t header = 1;
     ASSERT_TRUE(CMp3File::FindFrameSync(file, header, 0));
     EXPECT_EQ(header, 0xFFFB9044u);

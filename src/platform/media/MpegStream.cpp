@@ -5,19 +5,28 @@
 #include <mpg123.h>
 
 #include <cerrno>
+#include <limits>
 #include <mutex>
 
 namespace
 {
 
+// read(): -1 on an error before any byte, which the library tells apart from the end of the file.
 mpg123_ssize_t ReadCallback(void *handle, void *dest, size_t count)
 {
-    return static_cast<CBufferedReader *>(handle)->Read(dest, count);
+    return static_cast<CBufferedFile *>(handle)->Read(dest, count);
 }
 
 off_t SeekCallback(void *handle, off_t offset, int whence)
 {
-    return static_cast<CBufferedReader *>(handle)->Seek(offset, whence);
+    const std::int64_t position = static_cast<CBufferedFile *>(handle)->Seek(offset, whence);
+    if constexpr (sizeof(off_t) < sizeof(std::int64_t)) {
+        if (position > std::numeric_limits<off_t>::max()) {
+            errno = EOVERFLOW;
+            return -1;
+        }
+    }
+    return static_cast<off_t>(position);
 }
 
 // Older libraries need this once per process; newer ones ignore it.
@@ -45,7 +54,7 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     if (!InitLibrary())
         return kMediaErrResources;
     std::unique_ptr<CMpegStream> s(new CMpegStream());
-    const int openError = s->m_reader.Open(path);
+    const int openError = s->m_file.Open(path);
     if (openError == -ENOMEM || openError == -EMFILE || openError == -ENFILE)
         return kMediaErrResources;
     if (openError != 0)
@@ -73,7 +82,7 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
-        mpg123_open_handle(mh, &s->m_reader) != MPG123_OK)
+        mpg123_open_handle(mh, &s->m_file) != MPG123_OK)
         return kMediaErrNotMpegAudio;
 
     long rate = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/BufferedReader.h"
+#include "platform/files/BufferedFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 struct mpg123_handle_struct;
 
-// One MPEG audio file decoded by libmpg123 through a CBufferedReader: its format, its exact length in frames
+// One MPEG audio file decoded by libmpg123 through a CBufferedFile: its format, its exact length in frames
 // (sample frames, not MPEG frames) and sample-accurate seeking. Decodes to signed 16-bit interleaved frames
 // at the file's own rate and channel count.
 //
@@ -39,8 +39,8 @@ class CMpegStream
   private:
     CMpegStream() = default;
 
-    CBufferedReader m_reader;
-    mpg123_handle_struct *m_handle = nullptr; // declared after the reader: closed before it
+    CBufferedFile m_file;
+    mpg123_handle_struct *m_handle = nullptr; // declared after the file: closed before it
     unsigned m_rate = 0;
     unsigned m_channels = 0;
     std::int64_t m_length = 0;
