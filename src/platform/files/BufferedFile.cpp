@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
+
 // Bytes kept before the position when the buffer is refilled: the frame search steps back 3 bytes after a read
 // across the buffer's end, and libmpg123 steps back a header's length now and then.
 constexpr std::int64_t kKeepBehind = 16;
@@ -23,8 +26,7 @@ int Fail(int error)
 ssize_t ReadAt(int fd, unsigned char *dest, std::size_t count, std::int64_t offset)
 {
     // pread() refuses (EINVAL) a range that ends past the largest offset; nothing can be stored there.
-    count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - offset)));
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(kMaxPosition - offset)));
     if (count == 0)
         return 0;
     ssize_t got;
@@ -81,7 +83,7 @@ void CBufferedFile::Close()
     m_fd = -1;
     m_position = 0;
     m_bufferStart = 0;
-    m_bufferFill = 0;
+    m_bufferEnd = 0;
 }
 
 std::int64_t CBufferedFile::Size() const
@@ -141,10 +143,10 @@ ssize_t CBufferedFile::ReadSlow(unsigned char *dest, std::size_t count)
     count = std::min<std::size_t>(count, std::numeric_limits<ssize_t>::max());
     std::size_t done = 0;
     while (done < count) {
-        const std::uint64_t at = static_cast<std::uint64_t>(m_position - m_bufferStart);
-        if (at < m_bufferFill) {
-            const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, m_bufferFill - at));
-            std::memcpy(dest + done, m_buffer.get() + at, part);
+        if (m_position >= m_bufferStart && m_position < m_bufferEnd) {
+            const std::size_t part =
+                std::min<std::size_t>(count - done, static_cast<std::size_t>(m_bufferEnd - m_position));
+            std::memcpy(dest + done, m_buffer.get() + (m_position - m_bufferStart), part);
             done += part;
             m_position += static_cast<std::int64_t>(part);
             continue;
@@ -171,15 +173,14 @@ ssize_t CBufferedFile::Fill()
     std::int64_t start = std::max<std::int64_t>(0, m_position - kKeepBehind);
     for (;;) {
         // A failed read may have overwritten part of the buffer.
-        m_bufferFill = 0;
         m_bufferStart = start;
+        m_bufferEnd = start;
         const ssize_t got = ReadAt(m_fd, m_buffer.get(), kBufferSize, start);
         if (got < 0)
             return -1;
-        m_bufferFill = static_cast<std::uint64_t>(got);
-        const std::int64_t end = start + got;
-        if (m_position < end)
-            return static_cast<ssize_t>(end - m_position);
+        m_bufferEnd = start + got;
+        if (m_position < m_bufferEnd)
+            return static_cast<ssize_t>(m_bufferEnd - m_position);
         // Nothing from the position on: the end of the file, or an error there that a read starting before it
         // stopped short of. A read from the position itself tells which.
         if (start == m_position)

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -22,7 +21,10 @@
 class CBufferedFile
 {
   public:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    // Warm-cache passes over an hour of 128 kbit/s audio, against 64 KiB: 128 KiB is about 8% faster for both
+    // readers, larger buffers gain no more than the noise of a shared machine, and 128 KiB still fits the
+    // second-level cache of most processors, which the bytes pass through twice.
+    static constexpr std::size_t kBufferSize = 128 * 1024;
 
     CBufferedFile() = default;
     ~CBufferedFile();
@@ -43,11 +45,12 @@ class CBufferedFile
     // copied (EBADF when no file is open).
     ssize_t Read(void *dest, std::size_t count)
     {
-        // Inline because the frame walk reads 4 bytes at a time: almost every read is this memcpy. Unsigned,
-        // so that a position before the buffer fails the first test.
-        const std::uint64_t at = static_cast<std::uint64_t>(m_position - m_bufferStart);
-        if (at < m_bufferFill && count <= m_bufferFill - at) {
-            std::memcpy(dest, m_buffer.get() + at, count);
+        // Inline because the frame walk reads 4 bytes at a time: almost every read is this memcpy. The first
+        // test folds away for a constant count; it keeps the sum below from wrapping, and sends a read of 0
+        // bytes (which must fail when no file is open) the slow way.
+        if (count - 1 < kBufferSize && m_position >= m_bufferStart &&
+            static_cast<std::uint64_t>(m_position) + count <= static_cast<std::uint64_t>(m_bufferEnd)) {
+            std::memcpy(dest, m_buffer.get() + (m_position - m_bufferStart), count);
             m_position += static_cast<std::int64_t>(count);
             return static_cast<ssize_t>(count);
         }
@@ -62,9 +65,10 @@ class CBufferedFile
     // Seek(offset, SEEK_CUR), inline for the frame walk.
     std::int64_t SeekBy(std::int64_t offset)
     {
-        if (m_fd >= 0 && offset >= -m_position && offset <= kMaxPosition - m_position) {
-            m_position += offset;
-            return m_position;
+        std::int64_t to;
+        if (m_fd >= 0 && !__builtin_add_overflow(m_position, offset, &to) && to >= 0) {
+            m_position = to;
+            return to;
         }
         return Seek(offset, SEEK_CUR);
     }
@@ -79,14 +83,12 @@ class CBufferedFile
     std::int64_t Size() const;
 
   private:
-    static constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
-
     ssize_t ReadSlow(unsigned char *dest, std::size_t count);
     ssize_t Fill();
 
     int m_fd = -1;
     std::unique_ptr<unsigned char[]> m_buffer; // kept from one Open to the next
     std::int64_t m_bufferStart = 0;            // file offset of the buffer's first byte
-    std::uint64_t m_bufferFill = 0;            // valid bytes in the buffer
+    std::int64_t m_bufferEnd = 0;              // file offset after its last valid byte
     std::int64_t m_position = 0;
 };

@@ -260,7 +260,8 @@ TEST(BufferedFileTest, RefusesWhatIsNotARegularFile)
         // The file open before is closed.
         EXPECT_FALSE(file.IsOpen());
         char got[4];
-        const std::int64_t results[] = {file.Read(got, 4), file.Seek(0, SEEK_SET), file.SeekBy(1), file.Size()};
+        const std::int64_t results[] = {file.Read(got, 4), file.Read(got, 0), file.Seek(0, SEEK_SET), file.SeekBy(1),
+                                        file.Size()};
         for (std::int64_t result : results)
             EXPECT_EQ(result, -1) << c.path;
         EXPECT_EQ(errno, EBADF);
