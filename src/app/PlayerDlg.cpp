@@ -5,6 +5,7 @@
 #include "widgets/BitmapStatic.h"
 #include "widgets/DisplayText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -41,6 +42,7 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
                                platform.m_panelSleep),
       m_platform(std::move(platform))
 {
+    CompleteWithLinuxParts(m_platform);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
@@ -50,7 +52,13 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     m_playlist = new CPlaylistDlg(this, *m_platform.m_dialogs, m_platform.m_listFilePath);
 }
 
-CPlayerDlg::~CPlayerDlg() = default;
+// The playlist window holds the file dialogs of the platform: it goes first.
+CPlayerDlg::~CPlayerDlg()
+{
+    m_tickTimer.stop();
+    m_positionTimer.stop();
+    delete m_playlist;
+}
 
 void CPlayerDlg::BuildControls()
 {
@@ -164,8 +172,7 @@ void CPlayerDlg::PowerOff()
     m_platform.m_clock->Sleep(std::chrono::milliseconds(100));
     PanelGoodbye(1);
     m_panel.Close();
-    m_ending = true;
-    accept();
+    EndDialog();
 }
 
 void CPlayerDlg::SystemShutdown()
@@ -174,7 +181,22 @@ void CPlayerDlg::SystemShutdown()
         return;
     PanelGoodbye(0);
     m_panel.Close();
+    EndDialog();
+}
+
+// Ends the player also from inside a modal dialog that one of its handlers
+// opened (a file dialog): that dialog is closed, and no timer runs on.
+void CPlayerDlg::EndDialog()
+{
     m_ending = true;
+    m_tickTimer.stop();
+    m_positionTimer.stop();
+    for (int i = 0; i < 16; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        modal->close();
+    }
     accept();
 }
 

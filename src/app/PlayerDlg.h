@@ -87,6 +87,8 @@ public:
     void StartPositionTimer();
     void StopPositionTimer();
     bool PositionTimerActive() const { return m_positionTimer.isActive(); }
+    bool TickTimerActive() const { return m_tickTimer.isActive(); }
+    bool Ending() const { return m_ending; }
 
     // Panel indicators and keys
     bool PanelUsable() const;
@@ -148,6 +150,7 @@ protected:
 
 private:
     void BuildControls();
+    void EndDialog();
     void CopyEntryText(int index);
 
     SPlayerPlatform m_platform;

@@ -6,16 +6,29 @@
 #include "platform/mixer/AlsaMixerLayer.h"
 #include "playlist/ListFile.h"
 
+void CompleteWithLinuxParts(SPlayerPlatform &platform)
+{
+    if (!platform.m_media)
+        platform.m_media = std::make_unique<CMediaService>();
+    if (!platform.m_mixer)
+        platform.m_mixer = std::make_unique<CAlsaMixerLayer>();
+    if (!platform.m_drives)
+        platform.m_drives = std::make_unique<CCdromDrives>();
+    if (!platform.m_dialogs)
+        platform.m_dialogs = std::make_unique<CQtFileDialogs>();
+    if (!platform.m_clock)
+        platform.m_clock = std::make_unique<CSystemClock>();
+    if (!platform.m_random)
+        platform.m_random = std::make_unique<CRandom>();
+    if (platform.m_listFilePath.empty())
+        platform.m_listFilePath = DefaultListFilePath();
+}
+
+// Null panel ports and device: the panel link takes the real ones.
 SPlayerPlatform MakeLinuxPlatform()
 {
     SPlayerPlatform platform;
-    platform.m_media = std::make_unique<CMediaService>();
     platform.m_version = CPanelLink::HostVersion();
-    platform.m_mixer = std::make_unique<CAlsaMixerLayer>();
-    platform.m_drives = std::make_unique<CCdromDrives>();
-    platform.m_dialogs = std::make_unique<CQtFileDialogs>();
-    platform.m_clock = std::make_unique<CSystemClock>();
-    platform.m_random = std::make_unique<CRandom>();
-    platform.m_listFilePath = DefaultListFilePath();
-    return platform; // null panel ports and device: the link takes the real ones
+    CompleteWithLinuxParts(platform);
+    return platform;
 }

@@ -37,3 +37,7 @@ struct SPlayerPlatform {
 // ALSA mixer, the system's CD-ROM drives, Qt file dialogs, the wall clock, and
 // the list file in the user's data folder.
 SPlayerPlatform MakeLinuxPlatform();
+
+// Gives every part the bundle lacks its real Linux part (the panel's are
+// taken by the panel link itself).
+void CompleteWithLinuxParts(SPlayerPlatform &platform);

@@ -19,6 +19,8 @@ void CPlayerDlg::StopPositionTimer()
 
 void CPlayerDlg::OnTick(int timerId)
 {
+    if (m_ending)
+        return;
     if (timerId == kTimerPosition)
         UpdatePosition();
     AutoHideTick();

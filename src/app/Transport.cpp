@@ -22,8 +22,11 @@ void CPlayerDlg::PlayCurrent()
     CPlaylistModel &list = Playlist();
     int n = list.GetCount();
     bool haveEntry = n > 0;
-    if (!haveEntry && m_shuffle == 0)
+    if (!haveEntry && m_shuffle == 0) {
         haveEntry = m_playlist->AddFiles();
+        if (m_ending) // the session ended while the dialog was open
+            return;
+    }
     if (haveEntry) {
         const int cur = list.GetCurrent();
         list.SetSelected(cur, false);
@@ -240,8 +243,9 @@ void CPlayerDlg::AdvanceAtEnd()
         return;
     }
     int cur = list.GetCurrent();
-    if (cur < n - 1 || (m_repeatOne == 1 && cur >= 0)) {
-        // Single-track repeat replays the finished entry, the last one too.
+    if (cur < n - 1 || m_repeatOne == 1) {
+        // Single-track repeat replays the finished entry, the last one too
+        // (and, on an emptied list, the path that played).
         list.SetSelected(cur, false);
         if (m_repeatOne == 0)
             cur = cur + 1;

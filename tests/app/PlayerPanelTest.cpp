@@ -46,6 +46,10 @@ TEST(PlayerPanel, PauseResumeAndModes)
     h.Player().ToggleRepeatAll(); // refused: nothing sent
     h.Player().ToggleRepeatOne();
     EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x50}, {0xC5, 0x48}, {0xC5, 0x50}, {0xC5, 0x70}, {0xC5, 0x72}, {0xC5, 0x70}}));
+    h.Player().TogglePause();
+    h.TakePanel();
+    h.Player().StopTrack(); // paused to stopped: 0x68 less 4
+    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x64}, {0xC6, 0}, {0xC7, 0}}));
 }
 
 TEST(PlayerPanel, TrackNumbers)

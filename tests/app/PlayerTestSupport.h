@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,12 +66,15 @@ public:
     std::vector<std::string> ChooseOpenFiles(const FileDialogRequest &) override
     {
         ++m_asked;
+        if (m_whileOpen) // what happens while the modal dialog runs
+            m_whileOpen();
         return m_files;
     }
     std::optional<std::string> ChooseOpenFile(const FileDialogRequest &) override { return std::nullopt; }
     std::optional<std::string> ChooseSaveFile(const FileDialogRequest &) override { return std::nullopt; }
     std::vector<std::string> m_files;
     int m_asked = 0;
+    std::function<void()> m_whileOpen;
 };
 
 class CFakeClock : public ISystemClock {

@@ -344,3 +344,76 @@ TEST_F(Transport, AnEntryBeyondTheListKeepsThePreviousPath)
     p.NextTrack();
     EXPECT_EQ(p.m_currentPath, first == 0 ? kA : kC);
 }
+
+TEST_F(Transport, AdvanceOnAnEmptiedList)
+{
+    const Commands replay = TrackStart(kB, 0), stop = {"stop mpeg", "close mpeg"}, nothing = {};
+    struct Case {
+        const char *name;
+        int repeatOne, repeatAll, shuffle;
+        Commands sent;
+        int playing;
+    } cases[] = {{"in order: stops", 0, 0, 0, stop, 0},
+                 {"repeat list: the old path again", 0, 1, 0, replay, 1},
+                 {"repeat one: the old path again", 1, 0, 0, replay, 1},
+                 {"shuffle: the advance ends there", 0, 0, 1, nothing, 1}};
+    for (const Case &c : cases) {
+        h.SetEntries({kA, kB, kC});
+        p.StopTrack();
+        p.m_repeatOne = c.repeatOne;
+        p.m_repeatAll = c.repeatAll;
+        p.m_shuffle = c.shuffle;
+        h.List().SetSelected(1, true);
+        p.PlayCurrent();
+        h.List().ResetList();
+        h.m_media->Take();
+        p.AdvanceAtEnd();
+        EXPECT_EQ(p.m_currentPath, kB) << c.name;
+        EXPECT_EQ(h.m_media->Take(), c.sent) << c.name;
+        EXPECT_EQ(p.m_playing, c.playing) << c.name;
+    }
+}
+
+// An order built for a shorter list ends with its own places; entries added
+// later are not reached by it.
+TEST_F(Transport, ShuffleOrderOfAShorterListEndsWithItsPlaces)
+{
+    p.m_shuffle = 1;
+    p.PickRandom(3);
+    p.m_shufflePos = 0;
+    h.SetEntries({kA, kB, kC, kA, kB});
+    p.PlayCurrent();
+    int started = 0;
+    for (int i = 0; i < 6 && p.m_playing; ++i) {
+        p.AdvanceAtEnd();
+        started += p.m_playing;
+        ASSERT_LT(p.m_pickedIndex, 3);
+    }
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(p.m_playing, 0);
+}
+
+// The end of the session while Play's file dialog is open ends the player:
+// no timer runs on and no track starts afterwards.
+TEST_F(Transport, SessionEndWhileTheAddFilesDialogIsOpen)
+{
+    SPlayerHarness port;
+    CPlayerDlg &q = port.Player();
+    q.OnInitDialog();
+    q.show();
+    port.List().ResetList();
+    port.m_dialogs->m_files = {kA};
+    port.m_dialogs->m_whileOpen = [&] {
+        q.OnTick(CPlayerDlg::kTimerTick);
+        q.SystemShutdown();
+        port.TakePanel();
+        q.OnTick(CPlayerDlg::kTimerTick);
+    };
+    q.PlayCurrent();
+    EXPECT_EQ(q.m_playing, 0);
+    EXPECT_TRUE(port.m_media->Take().empty());
+    EXPECT_TRUE(port.TakePanel().empty());
+    EXPECT_FALSE(q.TickTimerActive());
+    EXPECT_FALSE(q.PositionTimerActive());
+    EXPECT_FALSE(q.isVisible());
+}
