@@ -12,6 +12,7 @@
 //   4. the length scan when opening a 60-minute file, own buffered reader against libmpg123's reader.
 // Options: --rounds N (of part 1, default 1), --seconds-position S (length of part 2, default 20), --skip-mpg123,
 // --skip-cpu (parts 2 to 4 only).
+#include "platform/files/BufferedFile.h"
 #include "platform/media/AlsaOutput.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MediaService.h"
@@ -468,8 +469,8 @@ int main(int argc, char **argv)
 
     const double own = ScanWithOwnReader(hour), library = ScanWithLibraryReader(hour);
     std::printf("4. Opening a 60-minute file (length scan), best of 4 warm runs\n");
-    std::printf("   own 64 KiB reader %.1f ms, libmpg123's reader %.1f ms (%.1fx faster)\n", own, library,
-                own > 0 ? library / own : 0.0);
+    std::printf("   own %zu KiB reader %.1f ms, libmpg123's reader %.1f ms (%.1fx faster)\n",
+                CBufferedFile::kBufferSize / 1024, own, library, own > 0 ? library / own : 0.0);
 
     std::filesystem::remove_all(dir);
     return failures == 0 ? 0 : 3;
