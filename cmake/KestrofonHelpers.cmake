@@ -16,6 +16,8 @@ function(kestrofon_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Shared test helpers: #include "support/ScratchDir.h".
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KESTROFON_FIXTURES=${KESTROFON_FIXTURES_DIR};KESTROFON_BIN_DIR=${CMAKE_BINARY_DIR}/bin"

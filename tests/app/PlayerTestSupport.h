@@ -10,6 +10,7 @@
 #include "platform/device/SocketPanelDevice.h"
 #include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistDlg.h"
+#include "support/ScratchDir.h"
 #include "widgets/BitmapStatic.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,7 @@ struct SPlayerHarness {
     enum class ELink { Port, Driver, None };
 
     explicit SPlayerHarness(ELink link = ELink::Port, std::unique_ptr<IMediaService> media = nullptr)
-        : m_listDir(std::filesystem::temp_directory_path() /
-                    ("kestrofon-player-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++)))
     {
-        std::filesystem::create_directories(m_listDir);
         SPlayerPlatform platform;
         if (media) {
             platform.m_media = std::move(media);
@@ -125,7 +123,7 @@ struct SPlayerHarness {
             break;
         case ELink::None: // the driver link with no daemon listening
             platform.m_version = CPanelLink::HostVersion();
-            platform.m_panelDevice = std::make_shared<CSocketPanelDevice>((m_listDir / "no-such-socket").string());
+            platform.m_panelDevice = std::make_shared<CSocketPanelDevice>(m_listDir.Path("no-such-socket"));
             break;
         }
         platform.m_panelSleep = [](std::chrono::milliseconds) {};
@@ -139,15 +137,13 @@ struct SPlayerHarness {
         m_clock = clock.get();
         platform.m_clock = std::move(clock);
         platform.m_random = std::make_unique<CRandom>();
-        platform.m_listFilePath = (m_listDir / "MP3List.m3u").string();
+        platform.m_listFilePath = m_listDir.Path("MP3List.m3u");
         m_player = std::make_unique<CPlayerDlg>(std::move(platform));
         PanelKeyFlags = 0;
     }
     ~SPlayerHarness()
     {
         m_player.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_listDir, ignored);
     }
 
     CPlayerDlg &Player() { return *m_player; }
@@ -170,8 +166,7 @@ struct SPlayerHarness {
         return sent;
     }
 
-    static inline int s_next = 0;
-    std::filesystem::path m_listDir;
+    ScratchDir m_listDir{"kestrofon-player-test"};
     CScriptedMedia *m_media = nullptr;
     std::shared_ptr<CEcSimulator> m_ec;
     CFakeDrives *m_drives = nullptr;

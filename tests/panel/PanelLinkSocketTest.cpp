@@ -5,12 +5,12 @@
 #include "platform/device/PanelDaemonProcess.h"
 #include "platform/device/SocketPanelDevice.h"
 #include "platform/ports/EcSimulator.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -23,15 +23,13 @@ class PanelLinkSocketTest : public testing::Test
     void SetUp() override
     {
         PanelKeyFlags = 0;
-        char pattern[] = "/tmp/kestrofon-link-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtime = pattern;
+        ASSERT_TRUE(scratch.Made());
+        runtime = scratch.Path();
         socketPath = runtime + "/kestrofon/zebkola";
     }
     void TearDown() override
     {
         daemon.Stop();
-        std::filesystem::remove_all(runtime);
     }
 
     void StartDaemon()
@@ -61,6 +59,7 @@ class PanelLinkSocketTest : public testing::Test
         }
     }
 
+    ScratchDir scratch{"kestrofon-link"}; // mode 0700, as a runtime folder must be
     std::string runtime;
     std::string socketPath;
     CPanelDaemonProcess daemon;

@@ -1,7 +1,7 @@
 // Reading, atomic writing and the place of the list file.
 #include "playlist/ListFile.h"
 
-#include "TempDir.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,44 +43,44 @@ TEST(ListFile, PathFollowsXdgDataHomeElseHome)
 
 TEST(ListFile, MakeFoldersMakesParentsToo)
 {
-    TempDir dir;
-    EXPECT_TRUE(MakeFolders(dir / "a/b/c"));
-    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
-    EXPECT_TRUE(MakeFolders(dir / "a/b/c")) << "an existing folder is fine";
-    WriteBytes(dir / "file", "x");
-    EXPECT_FALSE(MakeFolders(dir / "file"));
-    EXPECT_FALSE(MakeFolders(dir / "file/sub"));
+    ScratchDir dir{"kestrofon-playlist"};
+    EXPECT_TRUE(MakeFolders(dir.Path("a/b/c")));
+    EXPECT_TRUE(fs::is_directory(dir.Path("a/b/c")));
+    EXPECT_TRUE(MakeFolders(dir.Path("a/b/c"))) << "an existing folder is fine";
+    WriteBytes(dir.Path("file"), "x");
+    EXPECT_FALSE(MakeFolders(dir.Path("file")));
+    EXPECT_FALSE(MakeFolders(dir.Path("file/sub")));
 }
 
 TEST(ListFile, ReadCreatesAMissingFileEmpty)
 {
-    TempDir dir;
+    ScratchDir dir{"kestrofon-playlist"};
     std::string content = "stale";
-    EXPECT_TRUE(ReadListFile(dir / "new.m3u", content));
+    EXPECT_TRUE(ReadListFile(dir.Path("new.m3u"), content));
     EXPECT_EQ(content, "");
-    EXPECT_TRUE(fs::is_regular_file(dir / "new.m3u"));
-    EXPECT_EQ(fs::file_size(dir / "new.m3u"), 0u);
+    EXPECT_TRUE(fs::is_regular_file(dir.Path("new.m3u")));
+    EXPECT_EQ(fs::file_size(dir.Path("new.m3u")), 0u);
 
-    WriteBytes(dir / "some.m3u", "/m/a\r\n/m/b\r\n");
-    EXPECT_TRUE(ReadListFile(dir / "some.m3u", content));
+    WriteBytes(dir.Path("some.m3u"), "/m/a\r\n/m/b\r\n");
+    EXPECT_TRUE(ReadListFile(dir.Path("some.m3u"), content));
     EXPECT_EQ(content, "/m/a\r\n/m/b\r\n");
 }
 
 TEST(ListFile, ReadRefusesFoldersPipesAndMissingFolders)
 {
-    TempDir dir;
+    ScratchDir dir{"kestrofon-playlist"};
     std::string content;
     EXPECT_FALSE(ReadListFile(dir.Path(), content));
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(ReadListFile(dir / "pipe", content)) << "and does not wait for a writer";
-    EXPECT_FALSE(ReadListFile(dir / "no/such/folder.m3u", content));
+    ASSERT_EQ(::mkfifo((dir.Path("pipe")).c_str(), 0600), 0);
+    EXPECT_FALSE(ReadListFile(dir.Path("pipe"), content)) << "and does not wait for a writer";
+    EXPECT_FALSE(ReadListFile(dir.Path("no/such/folder.m3u"), content));
     EXPECT_EQ(content, "");
 }
 
 TEST(ListFile, WriteReplacesTheFileAndLeavesNoTemporaryFile)
 {
-    TempDir dir;
-    const std::string path = dir / "list.m3u";
+    ScratchDir dir{"kestrofon-playlist"};
+    const std::string path = dir.Path("list.m3u");
     EXPECT_TRUE(WriteFileAtomically(path, "/m/a\r\n"));
     EXPECT_EQ(ReadBytes(path), "/m/a\r\n");
     ::chmod(path.c_str(), 0640);
@@ -94,30 +94,30 @@ TEST(ListFile, WriteReplacesTheFileAndLeavesNoTemporaryFile)
 
 TEST(ListFile, WriteThroughASymbolicLinkKeepsTheLink)
 {
-    TempDir dir;
-    WriteBytes(dir / "real.m3u", "old\r\n");
-    fs::create_symlink(dir / "real.m3u", dir / "link.m3u");
-    EXPECT_TRUE(WriteFileAtomically(dir / "link.m3u", "new\r\n"));
-    EXPECT_TRUE(fs::is_symlink(dir / "link.m3u"));
-    EXPECT_EQ(ReadBytes(dir / "real.m3u"), "new\r\n");
+    ScratchDir dir{"kestrofon-playlist"};
+    WriteBytes(dir.Path("real.m3u"), "old\r\n");
+    fs::create_symlink(dir.Path("real.m3u"), dir.Path("link.m3u"));
+    EXPECT_TRUE(WriteFileAtomically(dir.Path("link.m3u"), "new\r\n"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path("link.m3u")));
+    EXPECT_EQ(ReadBytes(dir.Path("real.m3u")), "new\r\n");
 }
 
 TEST(ListFile, WriteIntoAPathThatCannotBeAFolderFails)
 {
-    TempDir dir;
-    WriteBytes(dir / "file", "keep");
-    EXPECT_FALSE(WriteFileAtomically(dir / "file/list.m3u", "/m/a\r\n"));
-    EXPECT_FALSE(WriteFileAtomically(dir / "missing/list.m3u", "/m/a\r\n"));
+    ScratchDir dir{"kestrofon-playlist"};
+    WriteBytes(dir.Path("file"), "keep");
+    EXPECT_FALSE(WriteFileAtomically(dir.Path("file/list.m3u"), "/m/a\r\n"));
+    EXPECT_FALSE(WriteFileAtomically(dir.Path("missing/list.m3u"), "/m/a\r\n"));
     EXPECT_FALSE(WriteFileAtomically(dir.Path() + "/", "/m/a\r\n"));
-    EXPECT_EQ(ReadBytes(dir / "file"), "keep");
+    EXPECT_EQ(ReadBytes(dir.Path("file")), "keep");
 }
 
 // A write that fails half way (here: the file size limit, which binds root
 // too) leaves the old file whole and removes the temporary file.
 TEST(ListFile, WriteThatFailsHalfWayKeepsTheOldFile)
 {
-    TempDir dir;
-    const std::string path = dir / "list.m3u";
+    ScratchDir dir{"kestrofon-playlist"};
+    const std::string path = dir.Path("list.m3u");
     WriteBytes(path, "/m/old\r\n");
 
     struct rlimit saved = {};
@@ -139,8 +139,8 @@ TEST(ListFile, WriteThatFailsHalfWayKeepsTheOldFile)
 // as root does the save as the unprivileged user "nobody" in a child process.
 TEST(ListFile, WriteIntoAFolderThatIsNotWritableKeepsTheOldFile)
 {
-    TempDir dir;
-    const std::string folder = dir / "locked";
+    ScratchDir dir{"kestrofon-playlist"};
+    const std::string folder = dir.Path("locked");
     ASSERT_TRUE(fs::create_directory(folder));
     WriteBytes(folder + "/list.m3u", "/m/old\r\n");
     ::chmod(dir.Path().c_str(), 0755);

@@ -5,7 +5,7 @@
 #include "playlist/ListFile.h"
 #include "playlist/PlaylistModel.h"
 
-#include "TempDir.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,10 @@ std::vector<std::string> Entries(const CPlaylistModel &model)
 class PlaylistStore : public ::testing::Test
 {
   protected:
-    TempDir m_dir;
+    ScratchDir m_dir{"kestrofon-playlist"};
     CPlaylistModel m_model;
     CFakeDialogs m_dialogs;
-    std::string m_listFile = m_dir / "data/kestrofon/MP3List.m3u";
+    std::string m_listFile = m_dir.Path("data/kestrofon/MP3List.m3u");
     CPlaylistStore m_store{m_model, m_dialogs, m_listFile};
 };
 
@@ -75,8 +75,8 @@ TEST_F(PlaylistStore, FirstStartMakesTheFolderAndAnEmptyListFile)
 TEST_F(PlaylistStore, LoadReplacesTheListAndEmptiesItFirst)
 {
     m_model.AddEntry("/m/old.mp3");
-    WriteBytes(m_dir / "two.m3u", "/m/a.mp3\r\n/m/b.mp3\r\n");
-    EXPECT_TRUE(m_store.LoadList(m_dir / "two.m3u"));
+    WriteBytes(m_dir.Path("two.m3u"), "/m/a.mp3\r\n/m/b.mp3\r\n");
+    EXPECT_TRUE(m_store.LoadList(m_dir.Path("two.m3u")));
     EXPECT_EQ(Entries(m_model), (std::vector<std::string>{"/m/a.mp3", "/m/b.mp3"}));
     EXPECT_EQ(m_model.GetCurrent(), 0);
 
@@ -84,27 +84,27 @@ TEST_F(PlaylistStore, LoadReplacesTheListAndEmptiesItFirst)
     EXPECT_EQ(m_model.GetCount(), 0);
     EXPECT_EQ(m_model.GetCurrent(), -1);
 
-    EXPECT_TRUE(m_store.LoadList(m_dir / "typed-name.m3u"));
+    EXPECT_TRUE(m_store.LoadList(m_dir.Path("typed-name.m3u")));
     EXPECT_EQ(m_model.GetCount(), 0);
-    EXPECT_EQ(fs::file_size(m_dir / "typed-name.m3u"), 0u) << "a missing file is created empty";
+    EXPECT_EQ(fs::file_size(m_dir.Path("typed-name.m3u")), 0u) << "a missing file is created empty";
 }
 
 TEST_F(PlaylistStore, RelativeEntriesAreTakenFromThePlaylistsFolder)
 {
-    fs::create_directory(m_dir / "lists");
-    WriteBytes(m_dir / "lists/mix.m3u", "#EXTM3U\n#EXTINF:1,A\nsongs/a.mp3\n/abs/b.mp3\n");
-    m_store.LoadList(m_dir / "lists/mix.m3u");
-    EXPECT_EQ(Entries(m_model), (std::vector<std::string>{m_dir / "lists/songs/a.mp3", "/abs/b.mp3"}));
+    fs::create_directory(m_dir.Path("lists"));
+    WriteBytes(m_dir.Path("lists/mix.m3u"), "#EXTM3U\n#EXTINF:1,A\nsongs/a.mp3\n/abs/b.mp3\n");
+    m_store.LoadList(m_dir.Path("lists/mix.m3u"));
+    EXPECT_EQ(Entries(m_model), (std::vector<std::string>{m_dir.Path("lists/songs/a.mp3"), "/abs/b.mp3"}));
 }
 
 TEST_F(PlaylistStore, SaveWritesTheExactBytes)
 {
-    EXPECT_TRUE(m_store.SaveList(m_dir / "empty.m3u"));
-    EXPECT_EQ(ReadBytes(m_dir / "empty.m3u"), "") << "an empty list gives 0 bytes";
+    EXPECT_TRUE(m_store.SaveList(m_dir.Path("empty.m3u")));
+    EXPECT_EQ(ReadBytes(m_dir.Path("empty.m3u")), "") << "an empty list gives 0 bytes";
     m_model.AddEntry("/a");
     m_model.AddEntry("/b");
-    EXPECT_TRUE(m_store.SaveList(m_dir / "two.m3u"));
-    EXPECT_EQ(ReadBytes(m_dir / "two.m3u"), "/a\r\n/b\r\n");
+    EXPECT_TRUE(m_store.SaveList(m_dir.Path("two.m3u")));
+    EXPECT_EQ(ReadBytes(m_dir.Path("two.m3u")), "/a\r\n/b\r\n");
 }
 
 TEST_F(PlaylistStore, SaveAndLoadGiveBackTheSameList)
@@ -114,8 +114,8 @@ TEST_F(PlaylistStore, SaveAndLoadGiveBackTheSameList)
     };
     for (const std::string &entry : entries)
         m_model.AddEntry(entry);
-    ASSERT_TRUE(m_store.SaveList(m_dir / "round.m3u"));
-    m_store.LoadList(m_dir / "round.m3u");
+    ASSERT_TRUE(m_store.SaveList(m_dir.Path("round.m3u")));
+    m_store.LoadList(m_dir.Path("round.m3u"));
     EXPECT_EQ(Entries(m_model), entries);
 }
 
@@ -155,7 +155,7 @@ TEST_F(PlaylistStore, CancelledAddFilesAddsAndWritesNothing)
 
 TEST_F(PlaylistStore, NamesThatAreNotUtf8SurviveAddSaveAndLoad)
 {
-    const std::string name = m_dir / "caf\xE9 \xFF.mp3";
+    const std::string name = m_dir.Path("caf\xE9 \xFF.mp3");
     m_dialogs.m_files = {name};
     ASSERT_TRUE(m_store.AddFiles());
     m_model.ResetList();
@@ -169,7 +169,7 @@ TEST_F(PlaylistStore, ListFileKeepsEveryPathThroughARewrite)
 {
     const std::string eighty = "/" + std::string(79, 'e');
     const std::string longer = "/" + std::string(150, 'f');
-    MakeFolders(m_dir / "data/kestrofon");
+    MakeFolders(m_dir.Path("data/kestrofon"));
     WriteBytes(m_listFile, "#EXTM3U\r\n" + eighty + "\r\n\r\n" + longer + "\r\n/m/last.mp3");
     m_store.LoadListFile();
     m_dialogs.m_files = {"/m/new.mp3"};
@@ -181,12 +181,12 @@ TEST_F(PlaylistStore, LoadPlaylistLoadsTheChosenFileButKeepsTheListFile)
 {
     m_model.AddEntry("/m/kept.mp3");
     m_store.SaveListFile();
-    WriteBytes(m_dir / "other.m3u", "/m/x.mp3\r\n");
+    WriteBytes(m_dir.Path("other.m3u"), "/m/x.mp3\r\n");
 
     EXPECT_FALSE(m_store.LoadPlaylist()) << "cancelled";
     EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/m/kept.mp3"});
 
-    m_dialogs.m_file = m_dir / "other.m3u";
+    m_dialogs.m_file = m_dir.Path("other.m3u");
     EXPECT_TRUE(m_store.LoadPlaylist());
     EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/m/x.mp3"});
     EXPECT_EQ(ReadBytes(m_listFile), "/m/kept.mp3\r\n");
@@ -204,9 +204,9 @@ TEST_F(PlaylistStore, SavePlaylistWritesTheChosenFile)
     EXPECT_FALSE(m_store.SavePlaylist()) << "cancelled";
     EXPECT_TRUE(fs::is_empty(m_dir.Path()));
 
-    m_dialogs.m_file = m_dir / "Halvren.m3u";
+    m_dialogs.m_file = m_dir.Path("Halvren.m3u");
     EXPECT_TRUE(m_store.SavePlaylist());
-    EXPECT_EQ(ReadBytes(m_dir / "Halvren.m3u"), "/m/a.mp3\r\n");
+    EXPECT_EQ(ReadBytes(m_dir.Path("Halvren.m3u")), "/m/a.mp3\r\n");
     EXPECT_FALSE(fs::exists(m_listFile));
 
     const FileDialogRequest &r = m_dialogs.m_requests.back();
@@ -218,18 +218,18 @@ TEST_F(PlaylistStore, SavePlaylistWritesTheChosenFile)
 
 TEST_F(PlaylistStore, FailedSaveKeepsTheOldFileAndTheList)
 {
-    WriteBytes(m_dir / "file", "keep");
+    WriteBytes(m_dir.Path("file"), "keep");
     m_model.AddEntry("/m/a.mp3");
-    m_dialogs.m_file = m_dir / "file/sub.m3u";
+    m_dialogs.m_file = m_dir.Path("file/sub.m3u");
     EXPECT_TRUE(m_store.SavePlaylist()) << "the dialog was confirmed; the failure is silent";
-    EXPECT_FALSE(m_store.SaveList(m_dir / "file/sub.m3u"));
-    EXPECT_EQ(ReadBytes(m_dir / "file"), "keep");
+    EXPECT_FALSE(m_store.SaveList(m_dir.Path("file/sub.m3u")));
+    EXPECT_EQ(ReadBytes(m_dir.Path("file")), "keep");
     EXPECT_EQ(Entries(m_model), std::vector<std::string>{"/m/a.mp3"});
 }
 
 TEST(PlaylistStoreDefaults, ListFileLivesInTheDataFolder)
 {
-    TempDir dir;
+    ScratchDir dir{"kestrofon-playlist"};
     const char *saved = std::getenv("XDG_DATA_HOME");
     const std::string savedValue = saved ? saved : "";
     ::setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
@@ -238,5 +238,5 @@ TEST(PlaylistStoreDefaults, ListFileLivesInTheDataFolder)
         ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
     else
         ::unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(path, dir / "kestrofon/MP3List.m3u");
+    EXPECT_EQ(path, dir.Path("kestrofon/MP3List.m3u"));
 }

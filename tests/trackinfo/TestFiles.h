@@ -7,39 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
-
-// A folder under the system's temporary folder, removed with the object.
-class ScratchDir
-{
-  public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrofon-trackinfo.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot make a scratch folder";
-        m_path = pattern;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    // Writes bytes to name in the folder and returns the file's path.
-    std::string Write(const std::string &name, const std::string &bytes) const
-    {
-        std::string path = (m_path / name).string();
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    std::string Path(const std::string &name) const { return (m_path / name).string(); }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 // Header bits as stored: version 3 = MPEG-1, 2 = MPEG-2, 0 = MPEG-2.5, 1 = reserved;
 // layer 3 = Layer I, 2 = Layer II, 1 = Layer III, 0 = reserved.

@@ -3,6 +3,7 @@
 #include "platform/device/PanelDaemonProcess.h"
 #include "platform/device/PanelProtocol.h"
 #include "platform/device/SocketPanelDevice.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,8 @@ class PaneldTest : public testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kestrofon-paneld-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtime = pattern;
+        ASSERT_TRUE(scratch.Made());
+        runtime = scratch.Path();
         socketPath = runtime + "/kestrofon/zebkola";
         ASSERT_TRUE(daemon.Start(CPanelDaemonProcess::DefaultProgram(), {"--simulate", "--log"},
                                  {{"XDG_RUNTIME_DIR", runtime}}));
@@ -117,7 +117,6 @@ class PaneldTest : public testing::Test
     void TearDown() override
     {
         daemon.Stop();
-        std::filesystem::remove_all(runtime);
     }
 
     // Reads the key flags until a key shows up; key names reach the daemon asynchronously.
@@ -134,6 +133,7 @@ class PaneldTest : public testing::Test
         return 0;
     }
 
+    ScratchDir scratch{"kestrofon-paneld"}; // mode 0700, as a runtime folder must be
     std::string runtime;
     std::string socketPath;
     CPanelDaemonProcess daemon;
@@ -309,9 +309,9 @@ TEST_F(PaneldTest, ASecondDaemonOnTheSameSocketIsRefused)
 
 TEST(PaneldStart, ReplacesAStaleSocketButNoOtherFile)
 {
-    char pattern[] = "/tmp/kestrofon-paneld-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    ScratchDir dir("kestrofon-paneld");
+    ASSERT_TRUE(dir.Made());
+    const std::string folder = dir.Path();
     const std::string stale = folder + "/stale";
     {
         sockaddr_un address{};
@@ -333,14 +333,13 @@ TEST(PaneldStart, ReplacesAStaleSocketButNoOtherFile)
     std::string text;
     std::getline(std::ifstream(plain), text);
     EXPECT_EQ(text, "keep me");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PaneldStart, TheWindowModeServesAndEndsCleanly)
 {
-    char pattern[] = "/tmp/kestrofon-paneld-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    ScratchDir dir("kestrofon-paneld");
+    ASSERT_TRUE(dir.Made());
+    const std::string folder = dir.Path();
     const std::string path = folder + "/zebkola";
     CPanelDaemonProcess daemon;
     ASSERT_TRUE(daemon.Start(CPanelDaemonProcess::DefaultProgram(), {"--simulate", "--show", "--log", "--socket", path},
@@ -354,7 +353,6 @@ TEST(PaneldStart, TheWindowModeServesAndEndsCleanly)
     EXPECT_EQ(daemon.ReadLine(), "C7 03");
     EXPECT_EQ(daemon.Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PaneldStart, BadCommandLinesAreRefused)

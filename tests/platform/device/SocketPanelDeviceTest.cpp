@@ -1,11 +1,11 @@
 #include "platform/device/SocketPanelDevice.h"
 #include "platform/device/PanelProtocol.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,9 +42,7 @@ class FakeDaemon
   public:
     FakeDaemon()
     {
-        char pattern[] = "/tmp/kestrofon-device-XXXXXX";
-        m_folder = mkdtemp(pattern);
-        path = m_folder + "/zebkola";
+        path = m_folder.Path("zebkola");
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, path.c_str());
@@ -57,14 +55,13 @@ class FakeDaemon
         if (m_peer >= 0)
             close(m_peer);
         close(m_fd);
-        std::filesystem::remove_all(m_folder);
     }
     int Accept() { return m_peer = accept(m_fd, nullptr, nullptr); }
 
     std::string path;
 
   private:
-    std::string m_folder;
+    ScratchDir m_folder{"kestrofon-device"};
     int m_fd = -1;
     int m_peer = -1;
 };

@@ -1,6 +1,7 @@
 // The Qt file dialogs on the offscreen platform: where they start, what they
 // show, and the paths they give back, including names that are not UTF-8.
 #include "platform/dialogs/QtFileDialogs.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -26,11 +28,10 @@ class QtFileDialogs : public ::testing::Test
     static void SetUpTestSuite()
     {
         // A scratch home, so the dialogs never look at the real one.
-        std::string pattern = (fs::temp_directory_path() / "kestrofon-dialogs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        s_home = new std::string(pattern);
-        ::setenv("HOME", s_home->c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (*s_home + "/config").c_str(), 1);
+        s_home = std::make_unique<ScratchDir>("kestrofon-dialogs");
+        ASSERT_TRUE(s_home->Made());
+        ::setenv("HOME", s_home->Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", s_home->Path("config").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "qt_file_dialogs_test";
@@ -40,13 +41,11 @@ class QtFileDialogs : public ::testing::Test
     static void TearDownTestSuite()
     {
         delete s_app;
-        std::error_code ignored;
-        fs::remove_all(*s_home, ignored);
-        delete s_home;
+        s_home.reset();
     }
 
-    static std::string Home() { return *s_home; }
-    static std::string Music() { return *s_home + "/Music"; }
+    static std::string Home() { return s_home->Path(); }
+    static std::string Music() { return s_home->Path("Music"); }
 
     // Runs act on the file dialog once it shows; rejects it if it never does
     // what act expects, so a failing test cannot hang.
@@ -80,7 +79,7 @@ class QtFileDialogs : public ::testing::Test
     }
 
     static inline QApplication *s_app = nullptr;
-    static inline std::string *s_home = nullptr;
+    static inline std::unique_ptr<ScratchDir> s_home;
 };
 
 void Touch(const std::string &path)

@@ -2,6 +2,7 @@
 // drive (there is none where tests run).
 #include "platform/drives/CdromDrives.h"
 #include "platform/drives/CdromInfo.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -61,12 +61,9 @@ TEST(CdromInfo, ReadsOnlyPlainNamesFromTheDriveNameLine)
 
 TEST(CdromDrives, ListsFromTheInfoFileAndFailsQuietlyWithoutADrive)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kestrofon-drives-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream(dir / "sr0") << "not a drive";
-    }
+    const ScratchDir scratch("kestrofon-drives");
+    const std::filesystem::path dir = scratch.Path();
+    scratch.Write("sr0", "not a drive");
 
     CCdromDrives drives(KESTROFON_CDROM_INFO, dir.string());
     EXPECT_EQ(drives.ListDrives(), (Names{"sr1", "sr0"}));
@@ -79,8 +76,6 @@ TEST(CdromDrives, ListsFromTheInfoFileAndFailsQuietlyWithoutADrive)
     EXPECT_TRUE(missing.ListDrives().empty());
     CCdromDrives devices((dir / "no-info").string(), "/dev");
     EXPECT_EQ(devices.OpenDoor("null"), ENOTBLK); // a character device is not a drive either
-
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CdromDrives, TheMachinesOwnListNeverFails)

@@ -1,13 +1,12 @@
 // The buffered file: reads and seeks across its buffer behave as read() and lseek() on the file would, errors
 // are told apart from the end of the file, and only regular files are opened.
 #include "platform/files/BufferedFile.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <sys/mman.h>
@@ -19,38 +18,6 @@ namespace
 {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-// A folder under the system's temporary folder, removed with the object.
-class ScratchDir
-{
-  public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrofon-files.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot make a scratch folder";
-        m_path = pattern;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    std::string Write(const std::string &name, const std::string &bytes, bool append = false) const
-    {
-        const std::string path = Path(name);
-        std::ofstream(path, append ? std::ios::binary | std::ios::app : std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    std::string Path(const std::string &name) const { return (m_path / name).string(); }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 std::string Noise(std::size_t size)
 {
@@ -107,7 +74,7 @@ TEST(BufferedFileTest, ReadsAndSeeksAsTheFileDoes)
     constexpr std::size_t kBuffer = CBufferedFile::kBufferSize;
     const std::size_t size = 3 * kBuffer + 1234;
     const std::string bytes = Noise(size);
-    ScratchDir dir;
+    ScratchDir dir("kestrofon-files");
     CBufferedFile file;
     ASSERT_EQ(file.Open(dir.Write("n.bin", bytes)), 0);
     EXPECT_EQ(file.Size(), std::int64_t(size));
@@ -162,7 +129,7 @@ TEST(BufferedFileTest, ReadsAndSeeksAsTheFileDoes)
 
 TEST(BufferedFileTest, EdgesOfTheFile)
 {
-    ScratchDir dir;
+    ScratchDir dir("kestrofon-files");
     const std::string path = dir.Write("s.bin", "abcdef");
     CBufferedFile file;
     ASSERT_EQ(file.Open(path), 0);
@@ -244,7 +211,7 @@ TEST(BufferedFileTest, ReadErrorIsNotTheEnd)
 
 TEST(BufferedFileTest, RefusesWhatIsNotARegularFile)
 {
-    ScratchDir dir;
+    ScratchDir dir("kestrofon-files");
     const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {

@@ -24,7 +24,7 @@ bool WaitForMode(CMediaService &service, int mode, std::chrono::milliseconds tim
 
 TEST(MediaAlsa, PlaysPausesSeeksAndEndsOnTheDefaultDevice)
 {
-    CTempDir dir;
+    ScratchDir dir("kestrofon-media");
     const std::string path = dir.Copy(FixturePath("long-vbr.mp3"), "a track \xe9.mp3");
     CMediaService service;
     CNoticeRecorder notices;

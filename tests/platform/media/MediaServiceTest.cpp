@@ -270,7 +270,7 @@ TEST(MediaService, RepliesAreCutToTheBuffer)
 
 TEST(MediaService, PathsAreTakenByteForByteAndADoubleQuoteFails)
 {
-    CTempDir dir;
+    ScratchDir dir("kestrofon-media");
     const std::string source = FixturePath("mpeg1-l3-cbr128.mp3");
     for (const char *name : {"with  blanks and\ta tab.mp3", "\xe9t\xe9 \xff\xfe latin-1.mp3", "$(echo x);`y`.mp3"}) {
         SCOPED_TRACE(name);
@@ -292,7 +292,7 @@ TEST(MediaService, PathsAreTakenByteForByteAndADoubleQuoteFails)
 
 TEST(MediaService, WhatIsNotMpegAudioFailsToOpen)
 {
-    CTempDir dir;
+    ScratchDir dir("kestrofon-media");
     auto write = [&](const std::string &name, const std::string &bytes) {
         const std::string path = dir.Path() + "/" + name;
         std::FILE *f = std::fopen(path.c_str(), "wb");
@@ -383,7 +383,7 @@ TEST(MediaService, ALostOutputEndsThePlayAndTheNextPlayOpensItAgain)
 
 TEST(MediaService, AFileDeletedWhilePlayingPlaysOutCleanly)
 {
-    CTempDir dir;
+    ScratchDir dir("kestrofon-media");
     const std::string path = dir.Copy(FixturePath("mpeg1-l3-cbr128.mp3"), "deleted.mp3");
     const SDecoded reference = DecodeReference(path);
     SCaptured s = MakeService(RealTime());
@@ -402,7 +402,7 @@ TEST(MediaService, AFileDeletedWhilePlayingPlaysOutCleanly)
 
 TEST(MediaService, AFileTruncatedWhilePlayingEndsCleanly)
 {
-    CTempDir dir;
+    ScratchDir dir("kestrofon-media");
     const std::string path = dir.Copy(FixturePath("long-cbr128.mp3"), "cut.mp3");
     SCaptured s = MakeService(RealTime());
     CNoticeRecorder notices;

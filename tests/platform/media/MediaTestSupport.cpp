@@ -94,31 +94,6 @@ int MaxDifference(const std::vector<std::int16_t> &a, const std::vector<std::int
     return worst;
 }
 
-CTempDir::CTempDir()
-{
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kestrofon-media.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr)
-        m_path = buffer.data();
-}
-
-CTempDir::~CTempDir()
-{
-    if (!m_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-}
-
-std::string CTempDir::Copy(const std::string &from, const std::string &name) const
-{
-    const std::string to = m_path + "/" + name;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    return to;
-}
-
 void CNoticeRecorder::OnMediaNotify(int flags)
 {
     {

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers shared by the media service tests: fixtures, a reference decode, a scratch folder, a notice
+// Helpers shared by the media service tests: fixtures, a reference decode, a notice
 // recorder, process resource counts and a private sound server.
 
 #include "platform/media/IMediaNotifyTarget.h"
 #include "platform/media/IMediaService.h"
+#include "support/ScratchDir.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -34,21 +35,6 @@ SDecoded DecodeReference(const std::string &path);
 // Largest difference between a and b[offsetFrames * channels ...], over a's length (b must cover it);
 // -1 when b is too short.
 int MaxDifference(const std::vector<std::int16_t> &a, const std::vector<std::int16_t> &b, std::size_t offsetSamples);
-
-// A fresh folder under TMPDIR, removed with everything in it.
-class CTempDir
-{
-  public:
-    CTempDir();
-    ~CTempDir();
-    CTempDir(const CTempDir &) = delete;
-    CTempDir &operator=(const CTempDir &) = delete;
-    const std::string &Path() const { return m_path; }
-    std::string Copy(const std::string &from, const std::string &name) const;
-
-  private:
-    std::string m_path;
-};
 
 // Records completion notices from the device thread.
 class CNoticeRecorder final : public IMediaNotifyTarget
@@ -96,7 +82,7 @@ class CPrivateSoundServer
     void Stop(int signal); // sends the signal and reaps the server
 
   private:
-    CTempDir m_runtime;
+    ScratchDir m_runtime{"kestrofon-media"};
     pid_t m_pid = -1;
     bool m_ready = false;
     std::string m_oldServer;
