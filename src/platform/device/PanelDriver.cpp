@@ -20,6 +20,8 @@ CPanelDriver::CPanelDriver(CPortAccess &ports, CommandObserver observer)
 
 void CPanelDriver::SettlePending(Session &session)
 {
+    if (m_commandOwner == &session)
+        m_commandOwner = nullptr;
     if (session.pendingCommand < 0)
         return;
     const auto command = static_cast<std::uint8_t>(session.pendingCommand);
@@ -55,21 +57,26 @@ PanelAnswer CPanelDriver::Handle(Session &session, const PanelRequest &request)
     case kPanelCommandWrite: {
         if (in.size() != 4)
             break;
+        // Any command, also another session's, ends the wait for a data byte.
+        if (m_commandOwner)
+            SettlePending(*m_commandOwner);
         SettlePending(session);
         if (in[1] != 0 || in[2] != 0 || in[3] != 0 || in[0] < kPanelCommandFirst || in[0] > kPanelCommandLast)
             return Result(kPanelResultAccessDenied);
         m_ports.WriteByte(kEcCommandPort, in[0]);
         session.pendingCommand = in[0];
+        m_commandOwner = &session;
         return Result(kPanelResultSuccess);
     }
 
     case kPanelDataWrite: {
         if (in.size() != 1)
             break;
-        if (session.pendingCommand < 0)
+        if (session.pendingCommand < 0 || m_commandOwner != &session)
             return Result(kPanelResultAccessDenied);
         const auto command = static_cast<std::uint8_t>(session.pendingCommand);
         session.pendingCommand = -1;
+        m_commandOwner = nullptr;
         m_ports.WriteByte(kEcDataPort, in[0]);
         if (m_observer)
             m_observer(command, in[0]);

@@ -36,4 +36,7 @@ class CPanelDriver
 
     CPortAccess &m_ports;
     CommandObserver m_observer;
+    // The controller's ports are shared by every session: only the session
+    // that wrote the last command may follow it with a data byte.
+    Session *m_commandOwner = nullptr;
 };

@@ -138,6 +138,17 @@ TEST_F(PanelDriverTest, SessionsAreSeparate)
     Call(kPanelCommandWrite, {0xC5, 0, 0, 0});
     EXPECT_EQ(driver.Handle(other, {kPanelDataWrite, {0x44}}).result, kPanelResultAccessDenied);
     EXPECT_EQ(Call(kPanelDataWrite, {0x44}).result, kPanelResultSuccess);
+
+    // The ports are shared: another session's command ends this one's wait,
+    // so no data byte reaches the controller without its command.
+    Call(kPanelCommandWrite, {0xC5, 0, 0, 0});
+    EXPECT_EQ(driver.Handle(other, {kPanelCommandWrite, {0xC6, 0, 0, 0}}).result, kPanelResultSuccess);
+    EXPECT_EQ(Call(kPanelDataWrite, {0x44}).result, kPanelResultAccessDenied);
+    EXPECT_EQ(driver.Handle(other, {kPanelDataWrite, {0x10}}).result, kPanelResultSuccess);
+    EXPECT_EQ(Call(kPanelDataWrite, {0x45}).result, kPanelResultAccessDenied);
+    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{0xC5, 0x44}, {0xC5, -1}, {0xC6, 0x10}}));
+    EXPECT_EQ(ec.StrayData(), 0u);
+    EXPECT_EQ(logged.back(), (Logged{0xC6, 0x10}));
 }
 
 TEST(LocalPanelDevice, RunsTheDriverRulesInProcess)
