@@ -118,12 +118,20 @@ bool ReadListFile(const std::string &path, std::string &content)
     struct stat st = {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    // A file this large is no playlist (a video chosen by mistake, say).
+    if (st.st_size > kMaxListFileBytes)
+        return false;
     // Sized from the file, one byte more so that the end is seen in the same pass.
     content.resize(static_cast<size_t>(st.st_size) + 1);
     size_t used = 0;
     for (;;) {
-        if (used == content.size())
+        if (used == content.size()) {
+            if (used > static_cast<size_t>(kMaxListFileBytes)) {
+                content.clear();
+                return false;
+            }
             content.resize(content.size() * 2);
+        }
         const ssize_t n = ::read(fd.Get(), content.data() + used, content.size() - used);
         if (n < 0 && errno == EINTR)
             continue;

@@ -21,9 +21,14 @@ std::string DefaultListFilePath();
 // True when folder then exists as a folder.
 bool MakeFolders(std::string_view folder);
 
+// The largest playlist file read: far beyond any real list (about ten million
+// entries), far below what would exhaust memory.
+inline constexpr long long kMaxListFileBytes = 1LL << 30;
+
 // Reads a whole playlist file into content, creating it empty when it does
 // not exist. Only regular files are read (a pipe or device is refused rather
-// than waited on). False on failure, with content holding what was read.
+// than waited on), and none larger than kMaxListFileBytes. False on failure,
+// with content holding what was read.
 bool ReadListFile(const std::string &path, std::string &content);
 
 // Replaces the file at path by content without ever leaving a half-written

@@ -4,6 +4,8 @@
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
+#include <new>
+
 CPlaylistStore::CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std::string listFilePath)
     : m_model(model), m_dialogs(dialogs), m_listFilePath(std::move(listFilePath))
 {
@@ -12,11 +14,17 @@ CPlaylistStore::CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std
 bool CPlaylistStore::LoadList(const std::string &path)
 {
     m_model.ResetList();
-    std::string content;
-    const bool ok = ReadListFile(path, content);
-    // Whatever was read before a failure still counts.
-    m_model.AddEntries(ParseListFile(std::move(content), FolderOfListPath(path)));
-    return ok;
+    try {
+        std::string content;
+        const bool ok = ReadListFile(path, content);
+        // Whatever was read before a failure still counts.
+        m_model.AddEntries(ParseListFile(std::move(content), FolderOfListPath(path)));
+        return ok;
+    } catch (const std::bad_alloc &) {
+        // A file far too large for memory (a video chosen by mistake) is no playlist.
+        m_model.ResetList();
+        return false;
+    }
 }
 
 bool CPlaylistStore::SaveList(const std::string &path)

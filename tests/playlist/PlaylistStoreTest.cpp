@@ -89,6 +89,18 @@ TEST_F(PlaylistStore, LoadReplacesTheListAndEmptiesItFirst)
     EXPECT_EQ(fs::file_size(m_dir.Path("typed-name.m3u")), 0u) << "a missing file is created empty";
 }
 
+// A file too large for memory (sparse here: 64 GiB of nothing) is refused,
+// not a crash, and without trying to hold it.
+TEST_F(PlaylistStore, AFileTooLargeForMemoryLeavesTheListEmpty)
+{
+    m_model.AddEntry("/m/old.mp3");
+    const std::string huge = m_dir.Path("huge.m3u");
+    WriteBytes(huge, "");
+    fs::resize_file(huge, std::uintmax_t{64} << 30);
+    EXPECT_FALSE(m_store.LoadList(huge));
+    EXPECT_EQ(m_model.GetCount(), 0);
+}
+
 TEST_F(PlaylistStore, RelativeEntriesAreTakenFromThePlaylistsFolder)
 {
     fs::create_directory(m_dir.Path("lists"));
