@@ -163,7 +163,7 @@ void CPanelServer::Accept()
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (m_connections.size() >= kMaxConnections) {
+        if (m_connections.size() >= kMaxConnections && !EvictIdle()) {
             close(fd);
             continue;
         }
@@ -179,6 +179,18 @@ void CPanelServer::Accept()
         }
         m_connections.push_back(std::move(connection));
     }
+}
+
+bool CPanelServer::EvictIdle()
+{
+    const auto oldest = std::min_element(m_connections.begin(), m_connections.end(),
+                                         [](const std::unique_ptr<Connection> &a, const std::unique_ptr<Connection> &b) {
+                                             return a->lastActive < b->lastActive;
+                                         });
+    if (oldest == m_connections.end() || std::chrono::steady_clock::now() - (*oldest)->lastActive < kIdleEviction)
+        return false;
+    Drop((*oldest)->fd);
+    return true;
 }
 
 void CPanelServer::OnReadable(Connection &connection)
@@ -202,6 +214,7 @@ void CPanelServer::OnReadable(Connection &connection)
         Drop(connection.fd);
         return;
     }
+    connection.lastActive = std::chrono::steady_clock::now();
     connection.in.insert(connection.in.end(), chunk, chunk + got);
     Answer(connection);
     Flush(connection);

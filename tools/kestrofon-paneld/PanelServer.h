@@ -2,6 +2,7 @@
 
 #include "platform/device/PanelDriver.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ class CPanelServer
 {
   public:
     static constexpr std::size_t kMaxConnections = 32;
+    // With every place taken, a new client takes the place of one that has
+    // sent nothing for this long (a player reads the keys several times a
+    // second), so idle connections cannot lock the panel away from others.
+    static constexpr std::chrono::milliseconds kIdleEviction{3000};
 
     CPanelServer(CPortAccess &ports, CPanelDriver::CommandObserver observer);
     ~CPanelServer();
@@ -43,9 +48,12 @@ class CPanelServer
         bool closing = false;
         bool reading = true;
         unsigned events = 0; // what epoll watches for
+        std::chrono::steady_clock::time_point lastActive = std::chrono::steady_clock::now();
     };
 
     void Accept();
+    // Frees a place by dropping the longest-idle connection, if it has been idle long enough.
+    bool EvictIdle();
     void OnReadable(Connection &connection);
     void Answer(Connection &connection);
     void Flush(Connection &connection);

@@ -284,6 +284,26 @@ TEST_F(PaneldTest, AMalformedRequestClosesOnlyItsConnection)
     EXPECT_EQ(later.Call(kPanelStatusRead, {}), (PanelAnswer{0, {0x00}}));
 }
 
+// Idle connections cannot hold every place: once they have been quiet for a
+// while, a new client takes the place of the quietest one.
+TEST_F(PaneldTest, IdleConnectionsGiveWayToANewClient)
+{
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (std::size_t i = 0; i < 32; ++i) {
+        idle.push_back(std::make_unique<RawClient>(socketPath));
+        ASSERT_TRUE(idle.back()->Connected());
+        idle.back()->Send({0x34, 0x20}); // half a request, then silence
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    RawClient player(socketPath);
+    ASSERT_TRUE(player.Connected());
+    const std::optional<PanelAnswer> status = player.Call(kPanelStatusRead, {});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->result, kPanelResultSuccess);
+    const auto closed = std::count_if(idle.begin(), idle.end(), [](auto &client) { return client->ClosedByPeer(20); });
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(PaneldTest, ACommandLeftWithoutDataIsLoggedAlone)
 {
     {
