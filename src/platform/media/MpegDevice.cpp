@@ -269,11 +269,12 @@ void CMpegDevice::Fill()
     for (;;) {
         if (m_chunkPos == m_chunkFrames) {
             const long n = m_stream->Read(m_chunk.data(), kChunkFrames);
-            if (n < 0) {
+            // Junk after the last frame (a cut download, an unknown tag) is the end of the data, not a failure.
+            if (n < 0 && m_base + m_written < m_length) {
                 ReachEnd(kMediaNotifyFailure);
                 return;
             }
-            if (n == 0) {
+            if (n <= 0) {
                 m_endOfData = true;
                 m_output.Flush();
                 const long delay = std::max(m_output.Delay(), 0L);

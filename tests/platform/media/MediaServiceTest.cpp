@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -398,6 +399,24 @@ TEST(MediaService, AFileDeletedWhilePlayingPlaysOutCleanly)
     EXPECT_EQ(Send(*s.service, "play mpeg from 200"), kMediaOk); // the open file is still there to play
     EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
     EXPECT_EQ(Send(*s.service, OpenCommand(path)), kMediaErrFileNotFound);
+}
+
+TEST(MediaService, JunkAfterTheLastFrameEndsThePlayAsAnyEnd)
+{
+    ScratchDir dir("kestrofon-media");
+    const std::string path = dir.Copy(FixturePath("mpeg1-l3-cbr128.mp3"), "junk.mp3");
+    std::mt19937 random(7);
+    std::string junk(400000, '\0');
+    for (char &c : junk)
+        c = static_cast<char>(random());
+    dir.Write("junk.mp3", junk, true);
+    SCaptured s = MakeService();
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(*s.service, OpenCommand(path)), kMediaOk);
+    ASSERT_EQ(Send(*s.service, "play mpeg from 0 notify", &notices), kMediaOk);
+    ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 5s));
+    EXPECT_EQ(notices.WaitFor(1, 1s), std::vector<int>{kMediaNotifySuccessful});
+    EXPECT_EQ(StatusMs(*s.service, "position"), StatusMs(*s.service, "length"));
 }
 
 TEST(MediaService, AFileTruncatedWhilePlayingEndsCleanly)
