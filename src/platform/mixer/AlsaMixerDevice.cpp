@@ -307,20 +307,42 @@ int CAlsaMixerDevice::GetLineControls(std::uint32_t lineId, std::vector<MixerCon
     return 0;
 }
 
+// values holds channels x items entries (x 1 for the line's own controls).
+bool CAlsaMixerDevice::ValuesFit(std::uint32_t channels, std::uint32_t items, std::size_t count)
+{
+    return channels != 0 && count == std::size_t{channels} * std::max<std::uint32_t>(items, 1);
+}
+
+// The element behind the volume or mute control, for a request of that shape; null with err set otherwise.
+CAlsaMixerDevice::LineElement *CAlsaMixerDevice::LineRequest(std::uint32_t controlId, std::uint32_t channels,
+                                                             std::uint32_t items, int &err)
+{
+    const bool volume = controlId == kVolumeControlId;
+    if (!HasLine() || !(volume ? m_hasVolume : HasMute())) {
+        err = -ENOENT;
+        return nullptr;
+    }
+    if (items != 0 || channels > m_channels) {
+        err = -EINVAL;
+        return nullptr;
+    }
+    return volume ? &*m_volume : &*m_switch;
+}
+
 int CAlsaMixerDevice::GetControlDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                                         std::span<std::uint32_t> values)
 {
-    if (channels == 0 || values.size() != std::size_t{channels} * std::max<std::uint32_t>(items, 1))
+    if (!ValuesFit(channels, items, values.size()))
         return -EINVAL;
     if (controlId != kVolumeControlId && controlId != kMuteControlId)
         return GetListDetails(controlId, channels, items, values);
 
     const bool volume = controlId == kVolumeControlId;
-    if (!HasLine() || !(volume ? m_hasVolume : HasMute()))
-        return -ENOENT;
-    if (items != 0 || channels > m_channels)
-        return -EINVAL;
-    LineElement &line = volume ? *m_volume : *m_switch;
+    int refused = 0;
+    LineElement *found = LineRequest(controlId, channels, items, refused);
+    if (!found)
+        return refused;
+    LineElement &line = *found;
     if (int err = EnsureKnown(line); err < 0)
         return err;
     for (std::uint32_t c = 0; c < channels; ++c) {
@@ -333,20 +355,20 @@ int CAlsaMixerDevice::GetControlDetails(std::uint32_t controlId, std::uint32_t c
 int CAlsaMixerDevice::SetControlDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                                         std::span<const std::uint32_t> values)
 {
-    if (channels == 0 || values.size() != std::size_t{channels} * std::max<std::uint32_t>(items, 1))
+    if (!ValuesFit(channels, items, values.size()))
         return -EINVAL;
     if (controlId != kVolumeControlId && controlId != kMuteControlId)
         return SetListDetails(controlId, channels, items, values);
 
     const bool volume = controlId == kVolumeControlId;
-    if (!HasLine() || !(volume ? m_hasVolume : HasMute()))
-        return -ENOENT;
-    if (items != 0 || channels > m_channels)
-        return -EINVAL;
+    int refused = 0;
+    LineElement *found = LineRequest(controlId, channels, items, refused);
+    if (!found)
+        return refused;
     if (volume && std::any_of(values.begin(), values.end(), [this](std::uint32_t v) { return !InRange(v); }))
         return -EINVAL;
     const auto toRaw = [this, volume](std::uint32_t value) -> long { return volume ? ToRaw(value) : !value; };
-    LineElement &line = volume ? *m_volume : *m_switch;
+    LineElement &line = *found;
     const Description *description = nullptr;
     if (int err = line.element.Describe(description); err < 0)
         return err;

@@ -108,6 +108,8 @@ class CAlsaMixerDevice final : public CMixerDevice
     long ToRaw(std::uint32_t value) const { return m_volumeOffset + static_cast<long>(value); }
     bool InRange(std::uint32_t value) const { return value >= ToValue(m_volumeMin) && value <= ToValue(m_volumeMax); }
 
+    static bool ValuesFit(std::uint32_t channels, std::uint32_t items, std::size_t count);
+    LineElement *LineRequest(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items, int &err);
     int GetListDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                        std::span<std::uint32_t> values);
     int SetListDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,

@@ -447,12 +447,7 @@ TEST(MediaService, AThousandCyclesLeaveNoThreadsDescriptorsOrMemoryBehind)
 {
     CMediaService service(std::make_unique<CNullOutput>());
     const std::string open = OpenCommand(FixturePath("mpeg1-l3-cbr128.mp3"));
-    auto cycle = [&] {
-        ASSERT_EQ(Send(service, open), kMediaOk);
-        ASSERT_EQ(Send(service, "play mpeg from 0 notify"), kMediaOk);
-        ASSERT_EQ(Send(service, "stop mpeg"), kMediaOk);
-        ASSERT_EQ(Send(service, "close mpeg"), kMediaOk);
-    };
+    auto cycle = [&] { PlayCycle(service, open); };
     for (int i = 0; i < 20; ++i)
         cycle();
     const int threads = CountThreads();

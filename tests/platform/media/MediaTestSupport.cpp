@@ -1,5 +1,7 @@
 #include "MediaTestSupport.h"
 
+#include "platform/media/MediaCodes.h"
+
 #include <mpg123.h>
 
 #include <cerrno>
@@ -133,6 +135,14 @@ int CountEntries(const char *folder)
 }
 
 } // namespace
+
+void PlayCycle(IMediaService &service, const std::string &openCommand)
+{
+    ASSERT_EQ(Send(service, openCommand), kMediaOk);
+    ASSERT_EQ(Send(service, "play mpeg from 0 notify"), kMediaOk);
+    ASSERT_EQ(Send(service, "stop mpeg"), kMediaOk);
+    ASSERT_EQ(Send(service, "close mpeg"), kMediaOk);
+}
 
 int CountThreads()
 {

@@ -66,6 +66,9 @@ template <typename Pred> bool WaitUntil(Pred pred, std::chrono::milliseconds tim
     return true;
 }
 
+// One open, play, stop and close of the file, each asserted to succeed (check HasFatalFailure after it).
+void PlayCycle(IMediaService &service, const std::string &openCommand);
+
 int CountThreads();
 int CountOpenFds();
 std::size_t HeapInUse();
