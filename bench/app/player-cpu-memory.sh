@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player's CPU and memory while it plays, with its window shown on a
 # virtual display, against "mpg123 -o alsa" on the same 60-minute file into the
-# same sound server, measured side by side; then the NextTrack latency.
+# same sound server, measured side by side; then the NextTrack latency. The
+# title scrolls all the while, as it always does while the window is up.
 # Goals: CPU at most 2x mpg123's; resident memory under 40 MB; NextTrack to the
 # first sample under 50 ms.
 # Usage: bench/app/player-cpu-memory.sh [BUILD_DIR] [SECONDS]   (default: build, 30)

@@ -2,8 +2,7 @@
 
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
-#include "widgets/BitmapStatic.h"
-#include "widgets/DisplayText.h"
+#include "widgets/Bitmap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,22 +67,32 @@ void CPlayerDlg::BuildControls()
     std::vector<SDialogControl> controls = dialog.m_controls;
     std::stable_partition(controls.begin(), controls.end(), [](const SDialogControl &c) { return c.m_id == 1023; });
     for (const SDialogControl &c : controls) {
-        auto *control = new CBitmapStatic(c.m_id, c.m_notify, this);
+        CStaticControl *control = SkinControl(c.m_id);
+        if (control)
+            control->setParent(this);
+        else
+            control = new CStaticControl(this);
+        control->SetControlId(c.m_id);
+        control->SetNotify(c.m_notify);
         control->setGeometry(c.m_x * kDialogUnitPixels, c.m_y * kDialogUnitPixels, c.m_width * kDialogUnitPixels,
                              c.m_height * kDialogUnitPixels);
-        if (c.m_bitmapId != 0)
-            control->SetBitmap(LoadResourceBitmap(c.m_bitmapId));
+        if (c.m_bitmapId != 0) {
+            auto bitmap = std::make_unique<CBitmap>();
+            if (bitmap->LoadBitmap(c.m_bitmapId))
+                control->SetImage(bitmap.get());
+            m_dialogBitmaps.push_back(std::move(bitmap));
+        }
         control->SetText(QString::fromStdString(c.m_text));
         control->setVisible(c.m_kind != SDialogControl::Kind::Hidden);
-        if (c.m_notify)
-            control->SetClickHandler([this](int id) { OnCommand(id); });
+        control->SetClickHandler([this](int id) { OnCommand(id); });
         m_controls.push_back(control);
     }
+    m_titleLabel.PreSubclassWindow();
 }
 
-CBitmapStatic *CPlayerDlg::Control(int id) const
+CStaticControl *CPlayerDlg::Control(int id) const
 {
-    for (CBitmapStatic *c : m_controls)
+    for (CStaticControl *c : m_controls)
         if (c->Id() == id)
             return c;
     return nullptr;
@@ -95,9 +104,10 @@ void CPlayerDlg::OnInitDialog()
         return;
     m_initialised = true;
     setWindowIcon(QIcon(LoadResourceBitmap(128)));
+    LoadSkin();
     setWindowTitle(kTitle);
     move(kWindowPosX, 0);
-    ShowTitle(kTitle);
+    SetUpTitle();
     m_playlist->move(kPlaylistPosX, 0);
     m_playlist->OnInitDialog();
     m_playlist->show();
@@ -115,12 +125,6 @@ void CPlayerDlg::OnCommand(int id)
             return;
         }
     }
-}
-
-void CPlayerDlg::ShowTitle(const std::string &text)
-{
-    if (CBitmapStatic *title = Control(kTitleControl))
-        title->SetText(DisplayText(text));
 }
 
 // A press on the window itself (the display area lets presses through) moves
@@ -163,6 +167,7 @@ void CPlayerDlg::changeEvent(QEvent *event)
 void CPlayerDlg::Minimize()
 {
     showMinimized();
+    m_btnMinimize.ShowUp(); // no pressed picture when the window comes back
 }
 
 void CPlayerDlg::PowerOff()

@@ -12,6 +12,9 @@
 #include "app/PlayerPlatform.h"
 #include "panel/PanelLink.h"
 #include "trackinfo/TrackInfo.h"
+#include "widgets/ScrollLabel.h"
+#include "widgets/SkinButton.h"
+#include "widgets/SkinImage.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -21,7 +24,8 @@
 #include <string>
 #include <vector>
 
-class CBitmapStatic;
+class CBitmap;
+class CStaticControl;
 class CPlaylistDlg;
 class CPlaylistModel;
 
@@ -109,7 +113,9 @@ public:
     void RedrawList();
 
     CPlaylistDlg *PlaylistWindow() const { return m_playlist; }
-    CBitmapStatic *Control(int id) const;
+    // The control of the dialog table with this id (a skin widget or a plain
+    // placeholder); null for an unknown id.
+    CStaticControl *Control(int id) const;
     SPlayerPlatform &Platform() { return m_platform; }
 
     // State
@@ -142,8 +148,32 @@ public:
     // Playlist window
     int m_autoHideCount = 0;
 
+    // ---- Skin (Skin.cpp): the widgets bound to the dialog's controls ----
+    void LoadSkin();
+    void SetUpTitle();
+    void RefreshPictures();
+    // The skin widget bound to a control id, null for the plain controls.
+    CStaticControl *SkinControl(int id);
+
+    CSkinImage m_imgRepeatOne;
+    CSkinButton m_display;
+    CScrollLabel m_titleLabel;
+    CSkinImage m_imgShuffle;
+    CSkinImage m_imgRepeatAll;
+    CSkinImage m_imgList;
+    CSkinButton m_btnMinimize;
+    CSkinButton m_btnPower;
+    CSkinButton m_btnEject;
+    CSkinButton m_btnNext;
+    CSkinButton m_btnStop;
+    CSkinButton m_btnPrev;
+    CSkinButton m_btnPause;
+    CSkinButton m_btnPlay;
+    // ---- end of skin ----
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -154,7 +184,8 @@ private:
     void CopyEntryText(int index);
 
     SPlayerPlatform m_platform;
-    std::vector<CBitmapStatic *> m_controls; // owned by the window as its children
+    std::vector<CStaticControl *> m_controls;            // the dialog's controls; plain ones are owned as children
+    std::vector<std::unique_ptr<CBitmap>> m_dialogBitmaps; // the pictures the dialog table gives its controls
     CPlaylistDlg *m_playlist = nullptr;      // a child window, made at construction, deleted with this one
     QTimer m_positionTimer;
     QTimer m_tickTimer;

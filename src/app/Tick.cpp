@@ -3,7 +3,7 @@
 #include "app/PlayerDlg.h"
 
 #include "panel/PanelKeyFlags.h"
-#include "widgets/BitmapStatic.h"
+#include "widgets/StaticControl.h"
 
 #include <cstdio>
 
@@ -59,7 +59,7 @@ void CPlayerDlg::UpdatePosition()
 void CPlayerDlg::ShowElapsed(const std::string &text)
 {
     m_elapsedText = text;
-    if (CBitmapStatic *time = Control(kTimeControl)) {
+    if (CStaticControl *time = Control(kTimeControl)) {
         time->SetText(QString::fromStdString(text));
         time->setVisible(!text.empty());
     }

@@ -168,15 +168,19 @@ static void FlipMode(CPlayerDlg &player, int &flag, int bit)
 
 void CPlayerDlg::ToggleRepeatAll()
 {
-    if (m_repeatOne == 1)
+    if (m_repeatOne == 1) {
+        m_imgRepeatAll.ClearLatch(); // the image's latch follows the refused mode
         return;
+    }
     FlipMode(*this, m_repeatAll, 0x01);
 }
 
 void CPlayerDlg::ToggleRepeatOne()
 {
-    if (m_repeatAll == 1)
+    if (m_repeatAll == 1) {
+        m_imgRepeatOne.ClearLatch();
         return;
+    }
     FlipMode(*this, m_repeatOne, 0x02);
 }
 

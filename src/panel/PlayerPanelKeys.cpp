@@ -57,6 +57,7 @@ void CPlayerDlg::DispatchPanelKeys()
         NextTrack();
     if (flags & kPanelKeyPrevious)
         PreviousTrack();
+    RefreshPictures();
     if (!(flags & kPanelKeyMode))
         return;
     // The mode key walks: shuffle; shuffle and repeat one; shuffle and repeat
@@ -68,28 +69,33 @@ void CPlayerDlg::DispatchPanelKeys()
         if (m_repeatAll == 1)
             ToggleRepeatAll();
         ToggleShuffle();
+        m_imgShuffle.Toggle();
         m_modeStep = 1;
         break;
     case 1:
         if (m_repeatAll == 1)
             ToggleRepeatAll();
         ToggleRepeatOne();
+        m_imgRepeatOne.Toggle();
         m_modeStep = 2;
         break;
     case 2:
         if (m_repeatOne == 1)
             ToggleRepeatOne();
         ToggleRepeatAll();
+        m_imgRepeatAll.Toggle();
         m_modeStep = 3;
         break;
     case 3:
         AllModesOff(*this);
         ToggleRepeatAll();
+        m_imgRepeatAll.Toggle();
         m_modeStep = 4;
         break;
     case 4:
         AllModesOff(*this);
         ToggleRepeatOne();
+        m_imgRepeatOne.Toggle();
         m_modeStep = 5;
         break;
     default:
@@ -97,5 +103,6 @@ void CPlayerDlg::DispatchPanelKeys()
         m_modeStep = 0;
         break;
     }
-    update();
+    RefreshPictures();
+    repaint();
 }

@@ -11,7 +11,7 @@
 #include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistDlg.h"
 #include "support/ScratchDir.h"
-#include "widgets/BitmapStatic.h"
+#include "widgets/StaticControl.h"
 
 #include <gtest/gtest.h>
 

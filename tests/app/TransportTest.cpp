@@ -84,7 +84,7 @@ TEST_F(Transport, StopFromPlayingAndPausedClosesAndWhileStoppedSendsNothing)
     EXPECT_EQ(h.m_media->Take(), (Commands{"stop mpeg", "close mpeg"}));
     State(0, 0);
     EXPECT_FALSE(p.PositionTimerActive());
-    EXPECT_EQ(h.Player().Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon");
+    EXPECT_EQ(h.Player().m_titleLabel.GetSegment(0).m_text, "Kestrofon");
 
     Paused();
     p.StopTrack();
@@ -308,7 +308,7 @@ TEST_F(Transport, AdvanceAtEndInEveryMode)
         if (c.playing)
             EXPECT_EQ(h.m_media->Take(), TrackStart(p.m_currentPath, 0)) << c.name;
         else
-            EXPECT_EQ(p.Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon") << c.name;
+            EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon") << c.name;
     }
     // Repeat one wins over shuffle.
     p.m_repeatAll = 0;

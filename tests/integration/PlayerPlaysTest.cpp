@@ -31,7 +31,7 @@ TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
     h.SetEntries(entries);
     h.m_ec->ClearLog();
 
-    QTest::mouseClick(p.Control(1004), Qt::LeftButton); // Play
+    QTest::mouseClick(&p.m_btnPlay, Qt::LeftButton);
     EXPECT_EQ(p.m_playing, 1);
     EXPECT_NEAR(p.m_trackLength, 1.0, 0.1);
 
@@ -47,13 +47,13 @@ TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
     ASSERT_TRUE(stopped);
     EXPECT_EQ(tracksSeen, (std::vector<unsigned>{1, 2, 3}));
     EXPECT_EQ(h.List().GetCurrent(), 0); // back at the first entry
-    EXPECT_EQ(p.Control(CPlayerDlg::kTitleControl)->Text(), "Kestrofon");
+    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon");
     EXPECT_EQ(h.m_ec->State().indicators & 0x1C, 0x04); // stopped
 
     // Pause holds the position; stop ends the sound.
-    QTest::mouseClick(p.Control(1004), Qt::LeftButton);
+    QTest::mouseClick(&p.m_btnPlay, Qt::LeftButton);
     ASSERT_TRUE(RunUntil([&] { return p.m_elapsedText == "0:00"; }, 3000));
-    QTest::mouseClick(p.Control(1003), Qt::LeftButton);
+    QTest::mouseClick(&p.m_btnPause, Qt::LeftButton);
     EXPECT_EQ(p.m_paused, 1);
     char reply[64];
     h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
@@ -61,7 +61,7 @@ TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
     QTest::qWait(300);
     h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
     EXPECT_EQ(held, reply);
-    QTest::mouseClick(p.Control(1002), Qt::LeftButton);
+    QTest::mouseClick(&p.m_btnStop, Qt::LeftButton);
     EXPECT_EQ(p.m_playing, 0);
     EXPECT_NE(h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr), 0);
 }

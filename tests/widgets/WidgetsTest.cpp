@@ -1,4 +1,3 @@
-#include "widgets/BitmapStatic.h"
 #include "widgets/DisplayText.h"
 
 #include <QApplication>
@@ -14,22 +13,3 @@ TEST(DisplayText, Utf8WhereValidElseWindows1252)
     EXPECT_EQ(DisplayText(std::string_view("a\0b", 3)).size(), 3);
 }
 
-TEST(BitmapStatic, NotifyingControlReportsClicksOthersLetPressesThrough)
-{
-    int argc = 1;
-    char name[] = "test";
-    char *argv[] = {name};
-    QApplication app(argc, argv);
-    QWidget parent;
-    parent.resize(100, 100);
-    CBitmapStatic button(1004, true, &parent), background(1023, false, &parent);
-    button.setGeometry(0, 0, 20, 20);
-    background.setGeometry(40, 40, 20, 20);
-    int clicked = 0;
-    button.SetClickHandler([&](int id) { clicked = id; });
-    parent.show();
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(clicked, 1004);
-    EXPECT_TRUE(background.testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_FALSE(button.testAttribute(Qt::WA_TransparentForMouseEvents));
-}

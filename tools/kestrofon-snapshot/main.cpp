@@ -5,7 +5,6 @@
 //
 //   kestrofon-snapshot [--seconds N] [--screenshot FILE.png]
 #include "app/PlayerDlg.h"
-#include "widgets/BitmapStatic.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -57,8 +56,7 @@ int main(int argc, char *argv[])
 
     int status = 0;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &player, [&] {
-        const CBitmapStatic *title = player.Control(CPlayerDlg::kTitleControl);
-        std::printf("title: %s\n", title ? title->Text().toLocal8Bit().constData() : "");
+        std::printf("title: %s\n", player.m_titleLabel.GetSegment(0).m_text.c_str());
         std::printf("state: %s\n", PlayState(player));
         std::printf("elapsed: %s\n", player.m_elapsedText.empty() ? "-" : player.m_elapsedText.c_str());
         std::printf("track: %s\n", player.m_currentPath.c_str());

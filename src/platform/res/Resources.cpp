@@ -1,11 +1,30 @@
 #include "platform/res/Resources.h"
 
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 QPixmap LoadResourceBitmap(int id)
 {
     return QPixmap(QStringLiteral(":/bitmaps/%1.bmp").arg(id));
+}
+
+QPixmap LoadResourceBitmap(int id, int scale)
+{
+    if (scale <= 1)
+        return LoadResourceBitmap(id);
+    QImage image;
+    if (scale % 2 == 0 && image.load(QStringLiteral(":/bitmaps/2x/%1.bmp").arg(id))) {
+        if (scale > 2)
+            image = image.scaled(image.size() * (scale / 2), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    } else if (image.load(QStringLiteral(":/bitmaps/%1.bmp").arg(id))) {
+        image = image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    } else {
+        return {};
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
 }
 
 SDialogTemplate LoadDialogTemplate(int id)

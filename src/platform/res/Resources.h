@@ -9,5 +9,11 @@
 // The bitmap with the given id; a null pixmap when there is none.
 QPixmap LoadResourceBitmap(int id);
 
+// The bitmap drawn for a device pixel ratio of scale (1 or more): the
+// double-size drawing for 2, else the bitmap enlarged by whole pixels with no
+// smoothing. Its device pixel ratio is set to scale, so it paints at the size
+// of the plain bitmap. A null pixmap when there is none.
+QPixmap LoadResourceBitmap(int id, int scale);
+
 // The dialog table with the given id; an empty template when there is none.
 SDialogTemplate LoadDialogTemplate(int id);
