@@ -97,6 +97,8 @@ void CPlayerDlg::OnInitDialog()
     setWindowIcon(QIcon(LoadResourceBitmap(128)));
     setWindowTitle(kTitle);
     move(kWindowPosX, 0);
+    SetUpTimeReadout();
+    SetUpVolumeReadout();
     ShowTitle(kTitle);
     m_playlist->move(kPlaylistPosX, 0);
     m_playlist->OnInitDialog();
