@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The player's CPU and memory while it plays, with its window shown on a
 # virtual display, against "mpg123 -o alsa" on the same 60-minute file into the
-# same sound server, measured side by side; then the NextTrack latency. The
-# title scrolls all the while, as it always does while the window is up.
+# same sound server, measured side by side (the time readout repaints every
+# second meanwhile); then the NextTrack and seek latencies and the cost of one
+# readout paint.
 # Goals: CPU at most 2x mpg123's; resident memory under 40 MB; NextTrack to the
-# first sample under 50 ms.
+# first sample under 50 ms; a release on the time readout to the first sample
+# under 20 ms; one readout paint under 0.5 ms.
 # Usage: bench/app/player-cpu-memory.sh [BUILD_DIR] [SECONDS]   (default: build, 30)
 # Starts its own sound server and virtual display. Exits 1 when a goal is missed.
 set -euo pipefail
@@ -13,7 +15,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 seconds=${2:-30}
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target kestrofon kestrofon-paneld next_track_bench >/dev/null
+  cmake --build "$build" --target kestrofon kestrofon-paneld next_track_bench seek_bench readout_paint_bench >/dev/null
   KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds"
 fi
 
@@ -87,4 +89,8 @@ kill -TERM $player 2>/dev/null || true
 
 echo
 QT_QPA_PLATFORM=offscreen "$bin/next_track_bench" "$tmp/hour.mp3" "$tmp/hour2.mp3" 10 || status=1
+echo
+QT_QPA_PLATFORM=offscreen "$bin/seek_bench" "$tmp/hour.mp3" 20 | tail -n 1 || status=1
+echo
+QT_QPA_PLATFORM=offscreen "$bin/readout_paint_bench" || status=1
 exit $status

@@ -56,6 +56,8 @@ double CPlayerDlg::ReadStatusMs(const char *query)
 
 void CPlayerDlg::BeginTracking()
 {
-    m_trackLength = static_cast<float>(ReadStatusMs("status mpeg length") * 0.001);
+    m_trackLengthMs = ReadStatusMs("status mpeg length");
+    m_trackLength = static_cast<float>(m_trackLengthMs * 0.001);
+    PrepareTimeReadout();
     StartPositionTimer();
 }

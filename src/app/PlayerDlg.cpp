@@ -107,6 +107,8 @@ void CPlayerDlg::OnInitDialog()
     LoadSkin();
     setWindowTitle(kTitle);
     move(kWindowPosX, 0);
+    SetUpTimeReadout();
+    SetUpVolumeReadout();
     SetUpTitle();
     m_playlist->move(kPlaylistPosX, 0);
     m_playlist->OnInitDialog();

@@ -27,6 +27,7 @@
 class CBitmap;
 class CStaticControl;
 class CPlaylistDlg;
+class CSkinSlider;
 class CPlaylistModel;
 
 class CPlayerDlg : public QDialog {
@@ -170,6 +171,31 @@ public:
     CSkinButton m_btnPause;
     CSkinButton m_btnPlay;
     // ---- end of skin ----
+    // ---- Readouts (Readouts.cpp): the time readout that seeks and the volume
+    // readout that sets the master volume, made at the window's set-up over
+    // the placeholders 1017 and 1042. ----
+    static constexpr int kVolumeControl = 1042;
+    void SetUpTimeReadout();
+    void SetUpVolumeReadout();
+    // Track starts accept seek drags; the stop refuses them.
+    void AllowSeekDrag(bool allowed);
+    // The range becomes 0 to the track's length, the value 0.
+    void PrepareTimeReadout();
+    // The position's value for the bar; the text follows with ShowElapsed.
+    void ShowPositionOnReadout(double positionMs);
+    // Seeks the playing track to whole seconds, as a release on the time
+    // readout does (also ending a pause); nothing while no track plays.
+    void SeekTo(double seconds);
+    // Moves the master volume by notches of 1/32 of its range and shows it.
+    void StepVolume(int notches);
+    // The end test of the position update: (position + 1 ms) reaches the
+    // length; exact in milliseconds for lengths of 32768 s and more, where the
+    // 32-bit length rounds by more than the margin.
+    static bool TrackEnded(double positionMs, double lengthMs, float lengthSeconds);
+    CSkinSlider *m_timeReadout = nullptr;   // children of the window
+    CSkinSlider *m_volumeReadout = nullptr;
+    double m_trackLengthMs = 0.0;           // the length reply, beside m_trackLength
+    // ---- end of readouts ----
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

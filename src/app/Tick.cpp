@@ -3,7 +3,6 @@
 #include "app/PlayerDlg.h"
 
 #include "panel/PanelKeyFlags.h"
-#include "widgets/StaticControl.h"
 
 #include <cstdio>
 
@@ -43,11 +42,12 @@ void CPlayerDlg::UpdatePosition()
     const int whole = static_cast<int>(positionMs * 0.001);
     const int minutes = whole / 60;
     const int seconds = whole % 60;
+    ShowPositionOnReadout(positionMs);
     ShowElapsed(ElapsedText(minutes, seconds));
     m_elapsedMin = minutes;
     m_elapsedSec = seconds;
     SendPanelStatus(minutes, seconds);
-    if ((positionMs + 1.0) * 0.001 >= m_trackLength) {
+    if (TrackEnded(positionMs, m_trackLengthMs, m_trackLength)) {
         StopPositionTimer();
         ShowElapsed({});
         ResetPanelTime();
@@ -55,12 +55,13 @@ void CPlayerDlg::UpdatePosition()
     }
 }
 
-// Until the time readout arrives, its placeholder shows the elapsed time.
-void CPlayerDlg::ShowElapsed(const std::string &text)
+// Lengths from 32768 s up round by more than the 1 ms margin as 32-bit
+// seconds (up to 1.95 ms above 32768 s), and a track would never be found
+// ended: there the replies are compared in milliseconds. Shorter lengths end
+// exactly as they always have.
+bool CPlayerDlg::TrackEnded(double positionMs, double lengthMs, float lengthSeconds)
 {
-    m_elapsedText = text;
-    if (CStaticControl *time = Control(kTimeControl)) {
-        time->SetText(QString::fromStdString(text));
-        time->setVisible(!text.empty());
-    }
+    if (lengthMs < 32768000.0)
+        return (positionMs + 1.0) * 0.001 >= lengthSeconds;
+    return positionMs + 1.0 >= lengthMs;
 }

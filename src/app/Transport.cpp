@@ -19,6 +19,7 @@ void CPlayerDlg::CopyEntryText(int index)
 
 void CPlayerDlg::PlayCurrent()
 {
+    AllowSeekDrag(true);
     CPlaylistModel &list = Playlist();
     int n = list.GetCount();
     bool haveEntry = n > 0;
@@ -106,12 +107,14 @@ static void StartChosenEntry(CPlayerDlg &player)
 
 void CPlayerDlg::NextTrack()
 {
+    AllowSeekDrag(true);
     ChooseStepEntry(*this, EStep::Next);
     StartChosenEntry(*this);
 }
 
 void CPlayerDlg::PreviousTrack()
 {
+    AllowSeekDrag(true);
     ChooseStepEntry(*this, EStep::Previous);
     StartChosenEntry(*this);
 }
@@ -131,6 +134,7 @@ void CPlayerDlg::StopTrack()
         CloseTrack();
         ShowTitle(kIdleTitle);
         ShowElapsed({});
+        AllowSeekDrag(false);
         StopPositionTimer();
         ResetPanelTime();
         m_playing = 0;

@@ -1,0 +1,107 @@
+// The two readouts on the test sound server: a seek drag on the time readout
+// with the real media service, and the volume readout against the master
+// volume that pactl reads and changes from outside.
+#include "../app/PlayerTestSupport.h"
+#include "../platform/mixer/TestSink.h"
+
+#include "platform/media/MediaService.h"
+#include "slider/SkinSlider.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace testsink;
+
+namespace {
+template <typename Done> bool RunUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QTest::qWait(20);
+    return done();
+}
+
+// A left-button drag through Qt's own mouse events: press, moves, release.
+void DragBy(QWidget *readout, std::initializer_list<int> moves)
+{
+    auto send = [readout](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local(x, 10);
+        QMouseEvent event(type, local, readout->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(readout, &event);
+    };
+    int x = 30;
+    send(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
+    for (int d : moves)
+        send(QEvent::MouseMove, x += d, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, x, Qt::LeftButton, Qt::NoButton);
+}
+
+double PositionMs(CPlayerDlg &p)
+{
+    char reply[64] = {};
+    p.Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
+    return std::atof(reply);
+}
+} // namespace
+
+TEST(ReadoutsOnTheSoundServer, ASeekDragPlaysOnFromTheTarget)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::None, std::make_unique<CMediaService>());
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    p.show();
+    h.SetEntries({Fixture("long-cbr128.mp3")});
+    p.PlayCurrent();
+    ASSERT_EQ(p.m_playing, 1);
+    ASSERT_TRUE(RunUntil([&] { return PositionMs(p) > 200; }, 3000));
+
+    DragBy(p.m_timeReadout, {2, 3});
+    const double target = CSkinSlider::Truncate(p.m_timeReadout->m_value) * 1000.0;
+    EXPECT_GE(target, 5000.0);
+    EXPECT_EQ(p.m_timeReadout->m_displayText, "0:0" + std::to_string(static_cast<int>(target / 1000)));
+    EXPECT_NEAR(PositionMs(p), target, 50.0);
+    EXPECT_TRUE(p.PositionTimerActive());
+    // It plays on from there, and the readout catches up at the next tick.
+    ASSERT_TRUE(RunUntil([&] { return PositionMs(p) > target + 300; }, 3000));
+    ASSERT_TRUE(RunUntil([&] { return p.m_timeReadout->m_value * 1000.0 >= target; }, 3000));
+    EXPECT_LT(p.m_timeReadout->m_value * 1000.0, target + 2500);
+    p.PowerOff();
+}
+
+TEST(ReadoutsOnTheSoundServer, TheVolumeReadoutSetsAndFollowsTheMasterVolume)
+{
+    CSinkRestorer restorer;
+    SetVolumes("50%");
+    SPlayerHarness h(SPlayerHarness::ELink::None);
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    p.show();
+    CSkinSlider *volume = p.m_volumeReadout;
+    EXPECT_EQ(volume->m_displayText, "32768");
+    EXPECT_FLOAT_EQ(volume->m_rangeMax, 65536.0f);
+
+    DragBy(volume, {-6, -4});
+    EXPECT_EQ(Volumes(), (std::vector<std::uint32_t>{22768, 22768}));
+    EXPECT_EQ(volume->m_displayText, "22768");
+
+    DragBy(volume, {}); // a click writes the shown value and shows one less
+    EXPECT_EQ(Volumes(), (std::vector<std::uint32_t>{22768, 22768}));
+    EXPECT_EQ(volume->m_displayText, "22767");
+    QTest::qWait(300); // the notice of that write changes nothing
+    EXPECT_EQ(volume->m_displayText, "22767");
+
+    // Another program changes the master volume: the readout follows.
+    SetVolumes("16384");
+    EXPECT_TRUE(RunUntil([&] { return volume->m_displayText == "16384"; }, 5000)) << volume->m_displayText;
+    SetVolumes("52429");
+    EXPECT_TRUE(RunUntil([&] { return volume->m_displayText == "52429"; }, 5000)) << volume->m_displayText;
+
+    p.StepVolume(-1); // a 32nd of the range
+    EXPECT_EQ(Volumes(), (std::vector<std::uint32_t>{50381, 50381}));
+    EXPECT_EQ(volume->m_displayText, "50381");
+    p.PowerOff();
+}
