@@ -26,13 +26,15 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 
 // Forwards to a real-time discarding output and stamps the first write after
 // every seek (a drop of what was queued) or open.
-class CStampingOutput final : public IAudioOutput {
-public:
+class CStampingOutput final : public IAudioOutput
+{
+  public:
     int Open(unsigned rate, unsigned channels) override
     {
         m_armed = true;
@@ -58,7 +60,7 @@ public:
     void Reset() { m_firstWrite = 0; }
     Clock::rep FirstWrite() const { return m_firstWrite.load(); }
 
-private:
+  private:
     CNullOutput m_inner;
     std::atomic<bool> m_armed{false};
     std::atomic<Clock::rep> m_firstWrite{0};

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 
 // Median and 99th percentile of single paints, in milliseconds.

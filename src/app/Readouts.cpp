@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 // The largest whole-second target whose milliseconds fit the seek command.
 constexpr double kMaxSeekSeconds = 2147483.0;
 

@@ -39,9 +39,9 @@ void CBevelPainter::DeriveColors()
     // Halfway from the shadow towards the dark shadow; an odd negative
     // difference is floored by the arithmetic shift.
     auto mid = [](int s, int d) { return (s + ((d - s) >> 1)) & 0xFF; };
-    m_midShadowColor = Rgb(mid(RedOf(m_shadowColor), RedOf(m_dkShadowColor)),
-                           mid(GreenOf(m_shadowColor), GreenOf(m_dkShadowColor)),
-                           mid(BlueOf(m_shadowColor), BlueOf(m_dkShadowColor)));
+    m_midShadowColor =
+        Rgb(mid(RedOf(m_shadowColor), RedOf(m_dkShadowColor)), mid(GreenOf(m_shadowColor), GreenOf(m_dkShadowColor)),
+            mid(BlueOf(m_shadowColor), BlueOf(m_dkShadowColor)));
 }
 
 void CBevelPainter::CreatePens()

@@ -7,8 +7,9 @@
 #include "slider/OffscreenDC.h"
 #include "slider/SystemColors.h"
 
-class CBevelPainter {
-public:
+class CBevelPainter
+{
+  public:
     static constexpr int kStep = 51; // a fifth of 255
 
     CBevelPainter();
@@ -38,7 +39,7 @@ public:
     ColorRef m_shadowColor = 0;
     SPen m_penBase, m_penLight, m_penLighter, m_penDark, m_penDarker, m_penMidShadow, m_penShadow;
 
-private:
+  private:
     void DeriveColors();
     void CreatePens();
 };

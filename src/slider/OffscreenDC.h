@@ -39,8 +39,9 @@ struct SPen {
     bool operator==(const SPen &) const = default;
 };
 
-class COffscreenDC {
-public:
+class COffscreenDC
+{
+  public:
     // area: what is covered, in the target's logical coordinates; an empty
     // (0, 0, 0, 0) area stands for the target's clipping box.
     COffscreenDC(QPainter &target, const SRect &area);
@@ -61,13 +62,13 @@ public:
     // The off-screen picture (device pixels), until the surface ends.
     const QImage &Image() const { return m_offBitmap; }
 
-private:
+  private:
     void Span(int x, int y, int width, int height, ColorRef color);
 
     QImage m_offBitmap;
     std::optional<QPainter> m_memory; // draws on m_offBitmap when buffered
     QPainter &m_target;
-    QPainter *m_painter;              // the memory painter, or the target when not buffered
+    QPainter *m_painter; // the memory painter, or the target when not buffered
     SRect m_area;
     bool m_buffered = true;
     SPen m_pen;

@@ -12,7 +12,7 @@
 // rules are plain operations (OnLButtonDown, OnMouseMove, OnLButtonUp,
 // OnWheel), so they run without a display; Qt's mouse events only forward
 // to them. Painting (Paint) draws the whole readout off screen and copies it
-// to the window once.
+// to the window once (SkinSliderPaint.cpp).
 //
 // GUI thread only. The mixer layer is borrowed and must outlive the readout.
 
@@ -32,9 +32,10 @@ class CMasterVolume;
 class CMixerLayer;
 struct SDialogTemplate;
 
-class CSkinSlider : public QWidget {
+class CSkinSlider : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     enum { ModeSeek = 0, ModeVolume = 1 };
     // Width of the raised dialog frame around the client area, in pixels.
     static constexpr int kFrameWidth = 3;
@@ -111,14 +112,14 @@ public:
     bool m_dragEnabled = true;
     bool m_fractional = false;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
-private:
+  private:
     void Clamp();
     void ShowSeekText();
     void ShowValue();
@@ -129,7 +130,7 @@ private:
     void OnMixerChange(std::uint32_t value);
 
     CMixerLayer *m_mixer;
-    std::unique_ptr<CMasterVolume> m_follower;    // open while the mixer's notices are followed
-    std::optional<std::uint32_t> m_lastWritten;  // the value this readout wrote last
-    int m_wheelRemainder = 0;                    // eighths of a degree short of a notch
+    std::unique_ptr<CMasterVolume> m_follower;  // open while the mixer's notices are followed
+    std::optional<std::uint32_t> m_lastWritten; // the value this readout wrote last
+    int m_wheelRemainder = 0;                   // eighths of a degree short of a notch
 };

@@ -7,9 +7,11 @@
 
 #include <cmath>
 
-namespace {
-class Readouts : public testing::Test {
-protected:
+namespace
+{
+class Readouts : public testing::Test
+{
+  protected:
     SPlayerHarness h{SPlayerHarness::ELink::None};
     CPlayerDlg &p = h.Player();
     void SetUp() override
@@ -80,14 +82,10 @@ TEST_F(Readouts, ReleaseSendsTheSeekByBitrateAndPosition)
         std::vector<int> moves;
         const char *command;
     } cases[] = {
-        {0, 1.9f, {}, "play mpeg from 2000 notify"},
-        {256, 0.0f, {}, "play mpeg from 2000 notify"},
-        {320, 0.0f, {3}, "play mpeg from 3000\tnotify"},
-        {0, 2.0f, {}, "play mpeg from 2000\tnotify"},
-        {128, 0.0f, {}, "play mpeg from 0\tnotify"},
-        {128, 1.9f, {}, "play mpeg from 1000\tnotify"},
-        {255, 61.9f, {}, "play mpeg from 61000\tnotify"},
-        {1, 58.0f, {3}, "play mpeg from 61000\tnotify"},
+        {0, 1.9f, {}, "play mpeg from 2000 notify"},          {256, 0.0f, {}, "play mpeg from 2000 notify"},
+        {320, 0.0f, {3}, "play mpeg from 3000\tnotify"},      {0, 2.0f, {}, "play mpeg from 2000\tnotify"},
+        {128, 0.0f, {}, "play mpeg from 0\tnotify"},          {128, 1.9f, {}, "play mpeg from 1000\tnotify"},
+        {255, 61.9f, {}, "play mpeg from 61000\tnotify"},     {1, 58.0f, {3}, "play mpeg from 61000\tnotify"},
         {128, 170.0f, {40}, "play mpeg from 180000\tnotify"}, // held at the length
     };
     h.m_media->m_lengthReply = "180000";
@@ -132,8 +130,8 @@ TEST_F(Readouts, AReleaseWhilePausedResumesAndOneWhileStoppedIsIgnored)
     p.SeekTo(std::nan(""));
     p.SeekTo(-5.0);
     p.SeekTo(1e12);
-    EXPECT_EQ(h.m_media->Take(), (std::vector<std::string>{"play mpeg from 0\tnotify",
-                                                           "play mpeg from 2147483000\tnotify"}));
+    EXPECT_EQ(h.m_media->Take(),
+              (std::vector<std::string>{"play mpeg from 0\tnotify", "play mpeg from 2147483000\tnotify"}));
 }
 
 // Lengths on both sides of 32768 s; the position replies are whole
@@ -144,9 +142,9 @@ TEST(TrackEnd, ExactForLongTracksAndAsBeforeForShortOnes)
         double lengthMs, positionMs;
         bool ended;
     } cases[] = {
-        {180000, 179998, false},   {180000, 179999, true},
-        {180001, 179999, false},   {180001, 180000, false}, // the 32-bit length rounds up: as it always did
-        {180001, 180001, true},    {32767999, 32767998, true}, // rounds down to 32767.998
+        {180000, 179998, false},     {180000, 179999, true},
+        {180001, 179999, false},     {180001, 180000, false},    // the 32-bit length rounds up: as it always did
+        {180001, 180001, true},      {32767999, 32767998, true}, // rounds down to 32767.998
         {32768000, 32767998, false}, {32768000, 32767999, true},
         {32768001, 32768000, true},  {40000001, 40000000, true}, // found ended again above 32768 s
         {40000001, 39999999, false}, {65535999, 65535998, true},

@@ -15,7 +15,8 @@
 
 using namespace testsink;
 
-namespace {
+namespace
+{
 template <typename Done> bool RunUntil(Done done, int timeoutMs)
 {
     QElapsedTimer clock;

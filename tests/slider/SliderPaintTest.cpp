@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 // The classic 3D colours, so that the pictures do not follow the desktop's theme.
 void UseClassicColours()
 {
@@ -204,10 +205,12 @@ TEST(OffscreenDC, PixelRulesAndOneCopyOfTheAreaOnly)
         std::string s;
         for (int x = 0; x < 20; ++x) {
             const QRgb p = target.pixel(x, y);
-            s += p == qRgb(0, 0, 0) ? '.' : p == qRgb(0, 0, 255) ? 'b' : p == qRgb(255, 0, 0) ? 'r'
-                 : p == qRgb(0, 255, 0)                           ? 'g'
-                 : p == qRgb(255, 255, 0)                         ? 'y'
-                                                                  : '?';
+            s += p == qRgb(0, 0, 0)       ? '.'
+                 : p == qRgb(0, 0, 255)   ? 'b'
+                 : p == qRgb(255, 0, 0)   ? 'r'
+                 : p == qRgb(0, 255, 0)   ? 'g'
+                 : p == qRgb(255, 255, 0) ? 'y'
+                                          : '?';
         }
         return s;
     };

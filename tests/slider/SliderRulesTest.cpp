@@ -14,7 +14,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 constexpr std::uint32_t kVolumeId = kFakeVolumeControl.controlId;
 
 struct SeekReadout {
@@ -61,14 +62,12 @@ TEST(SliderRules, SeekDragTextsAndClamps)
         const char *text;
         float value;
     } cases[] = {
-        {58.0f, 300.0f, {3}, "1:01", 61.0f},
-        {65.0f, 300.0f, {-6}, "0:59", 59.0f},
-        {58.7f, 300.0f, {1, 1}, "1:00", 60.7f},        // the fraction is kept, the text truncates
-        {0.0f, 300.0f, {0}, "0:00", 0.0f},
-        {2.0f, 300.0f, {-10}, "0:00", 0.0f},             // beyond the start
-        {98.0f, 100.0f, {5, 3}, "1:40", 100.0f},         // beyond the end, then further
-        {98.0f, 100.0f, {5, 3, -1}, "1:39", 99.0f},      // and back at once
-        {3599.0f, 4000.0f, {2}, "60:01", 3601.0f},       // minutes unpadded
+        {58.0f, 300.0f, {3}, "1:01", 61.0f},        {65.0f, 300.0f, {-6}, "0:59", 59.0f},
+        {58.7f, 300.0f, {1, 1}, "1:00", 60.7f}, // the fraction is kept, the text truncates
+        {0.0f, 300.0f, {0}, "0:00", 0.0f},          {2.0f, 300.0f, {-10}, "0:00", 0.0f}, // beyond the start
+        {98.0f, 100.0f, {5, 3}, "1:40", 100.0f},                                         // beyond the end, then further
+        {98.0f, 100.0f, {5, 3, -1}, "1:39", 99.0f},                                      // and back at once
+        {3599.0f, 4000.0f, {2}, "60:01", 3601.0f},                                       // minutes unpadded
     };
     for (const Case &c : cases) {
         SeekReadout r(c.start, c.maximum);
@@ -76,7 +75,7 @@ TEST(SliderRules, SeekDragTextsAndClamps)
         EXPECT_EQ(r.slider.m_displayText, c.text) << c.start;
         EXPECT_FLOAT_EQ(r.slider.m_value, c.value) << c.start;
         EXPECT_EQ(r.drags, static_cast<int>(c.moves.size())); // the position timer stops on every move
-        EXPECT_TRUE(r.seeks.empty());                           // nothing until the release
+        EXPECT_TRUE(r.seeks.empty());                         // nothing until the release
     }
 }
 
@@ -113,8 +112,7 @@ TEST(SliderRules, VolumeDragWritesAtTheReleaseAndClamps)
         const char *shown;     // during the drag
         std::uint32_t written; // at the release
     } cases[] = {
-        {30000, {2}, "32000", 32000},
-        {30000, {-5, 1}, "26000", 26000},
+        {30000, {2}, "32000", 32000},   {30000, {-5, 1}, "26000", 26000},
         {60000, {10}, "65535", 65535},  // beyond the maximum
         {3000, {-10, -2}, "    0", 0},  // beyond the minimum
         {65535, {66, -66}, "    0", 0}, // 66 pixels cover the whole range
@@ -175,8 +173,7 @@ TEST(SliderRules, AnUnusableMixerShowsZeroAndTakesNoWrites)
         {"no mixer", [](FakeMixerSetup &s) { s.deviceCount = 0; }},
         {"no output", [](FakeMixerSetup &s) { s.outputResult = -ENODEV; }},
         {"no volume control", [](FakeMixerSetup &s) { s.controls.clear(); }},
-        {"disabled control",
-         [](FakeMixerSetup &s) { s.controls[0].flags |= kMixerControlDisabled; }},
+        {"disabled control", [](FakeMixerSetup &s) { s.controls[0].flags |= kMixerControlDisabled; }},
     };
     for (const Setup &s : setups) {
         CFakeMixerLayer layer;
@@ -261,8 +258,14 @@ TEST(SliderRules, TruncationKeepsTheLow32BitsOfA64BitInteger)
     struct Case {
         double value;
         int result;
-    } cases[] = {{61.9, 61},  {-1.5, -1}, {4294967296.0, 0}, {4294967297.0, 1}, {2147483648.0, -2147483647 - 1},
-                 {-0.9, 0},   {1e30, 0},  {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {{61.9, 61},
+                 {-1.5, -1},
+                 {4294967296.0, 0},
+                 {4294967297.0, 1},
+                 {2147483648.0, -2147483647 - 1},
+                 {-0.9, 0},
+                 {1e30, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case &c : cases)
         EXPECT_EQ(CSkinSlider::Truncate(c.value), c.result) << c.value;
 }
