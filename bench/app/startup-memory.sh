@@ -69,6 +69,7 @@ measure() {
 for _ in $(seq "$rounds"); do
   echo "minimal $(measure "$bin/minimal_window_bench" Minimal)" >> "$tmp/results"
   echo "kestrofon $(measure "$bin/kestrofon" Kestrofon)" >> "$tmp/results"
+  tail -n 2 "$tmp/results" | tr "\n" " " >&2; echo >&2
 done
 
 python3 - "$tmp/results" <<'PY'

@@ -210,8 +210,10 @@ private:
     void CopyEntryText(int index);
 
     SPlayerPlatform m_platform;
-    std::vector<CStaticControl *> m_controls;            // the dialog's controls; plain ones are owned as children
-    std::vector<std::unique_ptr<CBitmap>> m_dialogBitmaps; // the pictures the dialog table gives its controls
+    // The dialog's controls (plain ones are owned as children) and the
+    // pictures its table gives them at the start.
+    std::vector<CStaticControl *> m_controls;
+    std::vector<std::unique_ptr<CBitmap>> m_dialogBitmaps;
     CPlaylistDlg *m_playlist = nullptr;      // a child window, made at construction, deleted with this one
     QTimer m_positionTimer;
     QTimer m_tickTimer;

@@ -6,15 +6,15 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-namespace {
+namespace
+{
 struct SButtonBitmaps {
     int m_id, m_normal, m_up, m_pressed;
 };
 // In the order they load.
 constexpr SButtonBitmaps kButtonBitmaps[] = {
-    {1009, 146, 146, 148}, {1001, 141, 141, 140}, {1004, 134, 134, 133},
-    {1003, 132, 132, 131}, {1002, 138, 138, 137}, {1005, 136, 136, 135},
-    {1007, 143, 143, 142}, {1008, 144, 144, 145}, {1023, 169, 169, 168},
+    {1009, 146, 146, 148}, {1001, 141, 141, 140}, {1004, 134, 134, 133}, {1003, 132, 132, 131}, {1002, 138, 138, 137},
+    {1005, 136, 136, 135}, {1007, 143, 143, 142}, {1008, 144, 144, 145}, {1023, 169, 169, 168},
 };
 
 struct SImageBitmaps {
@@ -81,6 +81,10 @@ void CPlayerDlg::LoadSkin()
         static_cast<CSkinButton *>(SkinControl(b.m_id))->LoadBitmaps(b.m_normal, b.m_up, b.m_pressed);
     for (const SImageBitmaps &i : kImageBitmaps)
         static_cast<CSkinImage *>(SkinControl(i.m_id))->LoadHoverImages(i.m_hoverOff, i.m_hoverOn);
+    // Every mode is off now, so this loads each image's off picture, the one
+    // the dialog shows already. An image whose mode came on before its first
+    // refresh would otherwise never load its on picture while the mode lasts.
+    RefreshPictures();
 }
 
 void CPlayerDlg::SetUpTitle()
@@ -100,8 +104,8 @@ void CPlayerDlg::ShowTitle(const std::string &text)
 // whatever its own latch says.
 void CPlayerDlg::RefreshPictures()
 {
-    for (CSkinButton *button : {&m_btnPlay, &m_btnNext, &m_btnPower, &m_btnEject, &m_btnPause, &m_btnPrev, &m_btnStop,
-                                &m_btnMinimize})
+    for (CSkinButton *button :
+         {&m_btnPlay, &m_btnNext, &m_btnPower, &m_btnEject, &m_btnPause, &m_btnPrev, &m_btnStop, &m_btnMinimize})
         button->ShowNormal();
     const int flags[] = {m_playlistShown, m_repeatAll, m_shuffle, m_repeatOne};
     for (std::size_t n = 0; n < std::size(kImageBitmaps); ++n) {

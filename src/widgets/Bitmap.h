@@ -6,7 +6,8 @@
 
 #include <QPixmap>
 
-class CBitmap {
+class CBitmap
+{
 public:
     // Loads the bitmap with the low 16 bits of id; false (and empty) when
     // there is none.

@@ -4,14 +4,17 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-class CTickEvent : public QEvent {
-public:
+namespace
+{
+class CTickEvent : public QEvent
+{
+  public:
     explicit CTickEvent(int id) : QEvent(CScrollLabel::TickEventType()), m_id(id) {}
     int m_id;
 };
@@ -62,9 +65,8 @@ void CScrollLabel::StartTimer()
     // The label is a QObject: posting to it is safe from any thread while it
     // lives, and it kills its timers before it dies.
     CScrollLabel *label = this;
-    m_timerId = MultimediaTimer::SetEvent(m_period, [label](int id) {
-        QCoreApplication::postEvent(label, new CTickEvent(id));
-    });
+    m_timerId = MultimediaTimer::SetEvent(m_period,
+                                          [label](int id) { QCoreApplication::postEvent(label, new CTickEvent(id)); });
     if (m_timerId != 0)
         m_pendingIds.push_back(m_timerId);
 }
@@ -112,12 +114,13 @@ void CScrollLabel::OnTimerTick(int id)
     StartTimer();
 }
 
-void CScrollLabel::paintEvent(QPaintEvent *)
+void CScrollLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(m_clientRect, CTextSegment::Unpack(m_bkColor));
+    const QRect area = event->rect() & m_clientRect;
+    painter.fillRect(area, CTextSegment::Unpack(m_bkColor));
     painter.setClipRect(m_clientRect);
-    m_textWidth = DrawSegments(painter, m_offset);
+    m_textWidth = DrawSegments(painter, m_offset, area);
 }
 
 void CScrollLabel::resizeEvent(QResizeEvent *event)

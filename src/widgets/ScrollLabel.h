@@ -18,7 +18,8 @@
 
 #include <vector>
 
-class CScrollLabel : public CTextLabel {
+class CScrollLabel : public CTextLabel
+{
     Q_OBJECT
 public:
     static constexpr int kMaxSpeed = 1000;

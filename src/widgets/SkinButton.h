@@ -8,7 +8,8 @@
 #include "widgets/Bitmap.h"
 #include "widgets/StaticControl.h"
 
-class CSkinButton : public CStaticControl {
+class CSkinButton : public CStaticControl
+{
     Q_OBJECT
 public:
     explicit CSkinButton(QWidget *parent = nullptr);

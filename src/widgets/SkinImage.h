@@ -11,7 +11,8 @@
 
 #include <array>
 
-class CSkinImage : public CStaticControl {
+class CSkinImage : public CStaticControl
+{
     Q_OBJECT
 public:
     explicit CSkinImage(QWidget *parent = nullptr);

@@ -73,10 +73,11 @@ bool CStaticControl::IsDoubleClickPress(const QMouseEvent *event)
 {
     const QStyleHints *hints = QGuiApplication::styleHints();
     const QPointF distance = event->globalPosition() - m_lastPressPos;
-    const bool second = m_lastPressValid && event->button() == m_lastPressButton &&
-                        event->timestamp() - m_lastPressTime < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
-                        std::abs(distance.x()) <= hints->mouseDoubleClickDistance() &&
-                        std::abs(distance.y()) <= hints->mouseDoubleClickDistance();
+    const bool second =
+        m_lastPressValid && event->button() == m_lastPressButton &&
+        event->timestamp() - m_lastPressTime < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+        std::abs(distance.x()) <= hints->mouseDoubleClickDistance() &&
+        std::abs(distance.y()) <= hints->mouseDoubleClickDistance();
     // A double click's second press starts no new one, as on the platform.
     m_lastPressValid = !second;
     m_lastPressTime = event->timestamp();

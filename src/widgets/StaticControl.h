@@ -14,7 +14,8 @@
 
 class CBitmap;
 
-class CStaticControl : public QWidget {
+class CStaticControl : public QWidget
+{
     Q_OBJECT
 public:
     using ClickHandler = std::function<void(int id)>;

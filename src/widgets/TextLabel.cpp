@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 
 CTextLabel::CTextLabel(QWidget *parent) : CStaticControl(parent)
@@ -21,6 +22,7 @@ int CTextLabel::SetSegment(int index, const CTextSegment &segment)
     if (index < GetSegmentCount())
         RemoveSegment(index);
     m_segments.insert(m_segments.begin() + index, std::make_unique<CTextSegment>(segment));
+    m_layouts.insert(m_layouts.begin() + index, nullptr);
     update();
     return 1;
 }
@@ -47,6 +49,7 @@ int CTextLabel::RemoveSegment(int index)
     if (index < 0 || index >= GetSegmentCount())
         return 0;
     m_segments.erase(m_segments.begin() + index);
+    m_layouts.erase(m_layouts.begin() + index);
     update();
     return 1;
 }
@@ -75,6 +78,29 @@ void CTextLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_clientRect = rect();
+    for (auto &layout : m_layouts)
+        layout.reset();
+}
+
+void CTextLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        for (auto &layout : m_layouts)
+            layout.reset();
+    CStaticControl::changeEvent(event);
+}
+
+const CTextLabel::SLayout &CTextLabel::Layout(std::size_t index)
+{
+    std::unique_ptr<SLayout> &layout = m_layouts[index];
+    if (!layout) {
+        layout = std::make_unique<SLayout>();
+        layout->m_font = MakeSegmentFont(*m_segments[index]);
+        layout->m_text = DisplayText(m_segments[index]->m_text);
+        // The width counts every ampersand, also those drawn as an underline.
+        layout->m_width = QFontMetrics(layout->m_font).horizontalAdvance(layout->m_text);
+    }
+    return *layout;
 }
 
 // The font of the control, its character cell as high as the label.
@@ -93,31 +119,32 @@ QFont CTextLabel::MakeSegmentFont(const CTextSegment &segment) const
     return segmentFont;
 }
 
-int CTextLabel::DrawSegments(QPainter &painter, int x)
+int CTextLabel::DrawSegments(QPainter &painter, int x, const QRect &area)
 {
     const int start = x;
     const std::uint32_t buttonFace = CTextSegment::ButtonFaceColor();
     painter.setBackgroundMode(Qt::OpaqueMode);
-    for (const auto &segment : m_segments) {
-        const QFont segmentFont = MakeSegmentFont(*segment);
-        painter.setFont(segmentFont);
-        const std::uint32_t background = segment->m_background == buttonFace ? m_bkColor : segment->m_background;
-        painter.setBackground(CTextSegment::Unpack(background));
-        painter.setPen(CTextSegment::Unpack(segment->m_style & 0xFFFFFF));
-        const QString text = DisplayText(segment->m_text);
-        // The width counts every ampersand, also those drawn as an underline.
-        const int width = QFontMetrics(segmentFont).horizontalAdvance(text);
+    for (std::size_t n = 0; n < m_segments.size(); ++n) {
+        const CTextSegment &segment = *m_segments[n];
+        const SLayout &layout = Layout(n);
         const QRect cell(x, m_clientRect.top(), m_clientRect.right() + 1 - x, m_clientRect.height());
-        if (cell.width() > 0)
-            painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, text);
-        x += width;
+        // Glyphs may reach a little past their advance (italics).
+        const int slack = m_clientRect.height() / 2;
+        if (cell.width() > 0 && x - slack <= area.right() && x + layout.m_width + slack > area.left()) {
+            painter.setFont(layout.m_font);
+            const std::uint32_t background = segment.m_background == buttonFace ? m_bkColor : segment.m_background;
+            painter.setBackground(CTextSegment::Unpack(background));
+            painter.setPen(CTextSegment::Unpack(segment.m_style & 0xFFFFFF));
+            painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, layout.m_text);
+        }
+        x += layout.m_width;
     }
     return x - start;
 }
 
-void CTextLabel::paintEvent(QPaintEvent *)
+void CTextLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(m_clientRect, CTextSegment::Unpack(m_bkColor));
-    DrawSegments(painter, m_clientRect.left());
+    DrawSegments(painter, m_clientRect.left(), event->rect());
 }

@@ -16,7 +16,8 @@
 
 class QPainter;
 
-class CTextLabel : public CStaticControl {
+class CTextLabel : public CStaticControl
+{
     Q_OBJECT
 public:
     explicit CTextLabel(QWidget *parent = nullptr);
@@ -47,11 +48,24 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // Draws the segments from x, each advancing x by its measured width;
-    // returns the total advance.
-    int DrawSegments(QPainter &painter, int x);
+    // returns the total advance. Segments wholly outside area are measured
+    // but not drawn.
+    int DrawSegments(QPainter &painter, int x, const QRect &area);
     QFont MakeSegmentFont(const CTextSegment &segment) const;
 
 private:
+    // A segment's font, display text and width, made once per segment and
+    // size rather than at every paint: the scrolling title paints fifty
+    // times a second.
+    struct SLayout {
+        QFont m_font;
+        QString m_text;
+        int m_width = 0;
+    };
+    const SLayout &Layout(std::size_t index);
+
     std::vector<std::unique_ptr<CTextSegment>> m_segments;
+    std::vector<std::unique_ptr<SLayout>> m_layouts; // parallel to m_segments; null until made
 };

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-class CTextSegment {
+class CTextSegment
+{
 public:
     static constexpr std::uint32_t kBold = 1u << 24;
     static constexpr std::uint32_t kItalic = 1u << 25;

@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
-namespace {
+namespace
+{
 const QColor kNavy(0, 0, 128), kRed(255, 0, 0);
 
 QColor PixelOf(CPlayerDlg &p, QPoint at)
@@ -21,8 +22,8 @@ int ShownId(const CStaticControl &control)
 // A move of the pointer over the window's own background (the display area).
 void MoveOverBackground(CPlayerDlg &p)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(300, 5), p.mapToGlobal(QPointF(300, 5)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 5), p.mapToGlobal(QPointF(300, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&p, &move);
 }
 
@@ -45,8 +46,8 @@ TEST(PlayerSkin, BitmapsOfEveryControlAndTheTitle)
     struct {
         const CSkinButton &button;
         int normal, up, pressed;
-    } buttons[] = {{p.m_btnMinimize, 146, 146, 148}, {p.m_btnNext, 141, 141, 140}, {p.m_btnPlay, 134, 134, 133},
-                   {p.m_btnPause, 132, 132, 131},    {p.m_btnStop, 138, 138, 137}, {p.m_btnPrev, 136, 136, 135},
+    } buttons[] = {{p.m_btnMinimize, 146, 146, 148}, {p.m_btnNext, 141, 141, 140},  {p.m_btnPlay, 134, 134, 133},
+                   {p.m_btnPause, 132, 132, 131},    {p.m_btnStop, 138, 138, 137},  {p.m_btnPrev, 136, 136, 135},
                    {p.m_btnEject, 143, 143, 142},    {p.m_btnPower, 144, 144, 145}, {p.m_display, 169, 169, 168}};
     for (const auto &b : buttons) {
         EXPECT_EQ(b.button.m_bmpNormal.Id(), b.normal);
@@ -103,8 +104,8 @@ TEST(PlayerSkin, MoveOverTheBackgroundRefreshesThePictures)
     QTest::mousePress(&p.m_imgRepeatAll, Qt::LeftButton, {}, {5, 5}, 1000);
     EXPECT_EQ(p.m_repeatAll, 1);
     MoveOverBackground(p);
-    for (const CSkinButton *b : {&p.m_btnPlay, &p.m_btnNext, &p.m_btnPower, &p.m_btnEject, &p.m_btnPause,
-                                 &p.m_btnPrev, &p.m_btnStop, &p.m_btnMinimize})
+    for (const CSkinButton *b : {&p.m_btnPlay, &p.m_btnNext, &p.m_btnPower, &p.m_btnEject, &p.m_btnPause, &p.m_btnPrev,
+                                 &p.m_btnStop, &p.m_btnMinimize})
         EXPECT_EQ(b->Image(), &b->m_bmpNormal);
     EXPECT_EQ(PixelOf(p, playGlyph), kNavy);
     EXPECT_EQ(ShownId(p.m_imgShuffle), 159);

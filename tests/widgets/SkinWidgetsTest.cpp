@@ -14,9 +14,10 @@
 
 #include <vector>
 
-namespace {
-const QColor kNavy(0, 0, 128), kRed(255, 0, 0), kWhite(255, 255, 255), kGrey(128, 128, 128),
-    kSilver(192, 192, 192), kTeal(0, 127, 127);
+namespace
+{
+const QColor kNavy(0, 0, 128), kRed(255, 0, 0), kWhite(255, 255, 255), kGrey(128, 128, 128), kSilver(192, 192, 192),
+    kTeal(0, 127, 127);
 
 QColor PixelAt(QWidget &widget, QPoint at)
 {
@@ -279,7 +280,8 @@ TEST(TextLabel, SegmentOperations)
     EXPECT_EQ(label.GetSegmentCount(), 0);
 }
 
-namespace {
+namespace
+{
 struct CFontProbe : CTextLabel {
     using CTextLabel::MakeSegmentFont;
 };
@@ -318,7 +320,8 @@ TEST(TextLabel, DrawsSegmentsOnItsBackgroundNeverItsWindowText)
     EXPECT_LE(QFontMetrics(styled).height(), 16);
 }
 
-namespace {
+namespace
+{
 // A parent that records the mouse input it is given.
 struct CRecorder : QWidget {
     bool event(QEvent *e) override

@@ -6,7 +6,8 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 
 struct STimer {
@@ -17,7 +18,8 @@ struct STimer {
 // One thread serves all timers, started at the first timer and ended when the
 // program ends. Callbacks run with m_callbackMutex held, which is what lets
 // KillEvent wait for a callback that is already running.
-class CTimerThread {
+class CTimerThread
+{
 public:
     ~CTimerThread()
     {

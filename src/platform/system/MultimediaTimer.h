@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace MultimediaTimer {
+namespace MultimediaTimer
+{
 using Callback = std::function<void(int id)>;
 
 // Starts a one-shot timer of delayMs milliseconds (0 or more); returns its id
