@@ -23,6 +23,7 @@
 
 class CBitmapStatic;
 class CPlaylistDlg;
+class CWindowPlaces;
 class CPlaylistModel;
 
 class CPlayerDlg : public QDialog {
@@ -112,6 +113,25 @@ public:
     CBitmapStatic *Control(int id) const;
     SPlayerPlatform &Platform() { return m_platform; }
 
+    // ---- Desktop fit: the keyboard (Keyboard.cpp) and the windows' places ----
+    // A key pressed on the player window: true when it is one of the player's
+    // keys, whose operation then ran (the same one as its button's).
+    bool OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+    // Seeks deltaSeconds from the current position, kept within the track;
+    // nothing while no track is open.
+    void SeekBy(double deltaSeconds);
+    // The remembered places of this window and the playlist window (made by
+    // OnInitDialog, which puts both windows in them).
+    CWindowPlaces *Places() const { return m_places.get(); }
+    // ---- end of desktop fit ----
+
+    // ---- From the readouts branch (Seek.cpp holds stand-ins until it is merged) ----
+    // Plays on from seconds into the track, as a release on the time readout does.
+    void SeekTo(double seconds);
+    // Moves the master volume by notches of 1/32 of its range (negative: down).
+    void StepVolume(int notches);
+    // ---- end of the readouts branch's block ----
+
     // State
     int m_elapsedMin = 0;
     int m_elapsedSec = 0;
@@ -156,6 +176,7 @@ private:
     SPlayerPlatform m_platform;
     std::vector<CBitmapStatic *> m_controls; // owned by the window as its children
     CPlaylistDlg *m_playlist = nullptr;      // a child window, made at construction, deleted with this one
+    std::unique_ptr<CWindowPlaces> m_places;
     QTimer m_positionTimer;
     QTimer m_tickTimer;
     bool m_initialised = false;

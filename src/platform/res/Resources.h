@@ -4,6 +4,7 @@
 
 #include "platform/res/DialogTemplate.h"
 
+#include <QIcon>
 #include <QPixmap>
 
 // The bitmap with the given id; a null pixmap when there is none.
@@ -11,3 +12,7 @@ QPixmap LoadResourceBitmap(int id);
 
 // The dialog table with the given id; an empty template when there is none.
 SDialogTemplate LoadDialogTemplate(int id);
+
+// The application's icon (the pictures installed into the hicolor theme), for
+// its windows.
+QIcon LoadApplicationIcon();
