@@ -7,14 +7,15 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 constexpr double kSeekStepSeconds = 5.0;
 
 struct SKey {
     int m_key;
-    int m_command;                     // the button's command, or 0 ...
-    void (*m_action)(CPlayerDlg &);    // ... for an operation of the keyboard's own
-    bool m_repeats;                    // acts again while held down
+    int m_command;                  // the button's command, or 0 ...
+    void (*m_action)(CPlayerDlg &); // ... for an operation of the keyboard's own
+    bool m_repeats;                 // acts again while held down
 };
 
 // Playing: pause; paused: resume; stopped: play.
@@ -46,7 +47,8 @@ bool CPlayerDlg::OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat
 {
     if ((modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
         return false;
-    const SKey *found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const SKey &k) { return k.m_key == key; });
+    const SKey *found =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [key](const SKey &k) { return k.m_key == key; });
     if (found == std::end(kKeys))
         return false;
     // Held down, a transport or mode key acts once: b held must not skip

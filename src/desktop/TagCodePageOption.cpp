@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 const QString kOptionName = QStringLiteral("tag-codepage");
 const QString kSettingsKey = QStringLiteral("tags/codepage");
 } // namespace

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <iconv.h>
 
-namespace {
+namespace
+{
 std::string g_codePage = kDefaultTagCodePage;
 
 // One UTF-8 sequence at text[i]: its length, 0 when it is not well-formed.
@@ -12,7 +13,11 @@ std::size_t Utf8Length(std::string_view text, std::size_t i)
 {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
-    const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+    const std::size_t n = b < 0x80                ? 1
+                          : b >= 0xC2 && b < 0xE0 ? 2
+                          : b >= 0xE0 && b < 0xF0 ? 3
+                          : b >= 0xF0 && b < 0xF5 ? 4
+                                                  : 0;
     if (n == 0 || i + n > text.size())
         return 0;
     char32_t c = n == 1 ? b : b & (0x7F >> n);
@@ -38,8 +43,9 @@ void AppendLatin1(std::string &out, unsigned char b)
 }
 
 // An iconv descriptor from the code page to UTF-8, closed with the object.
-class CConverter {
-public:
+class CConverter
+{
+  public:
     explicit CConverter(const std::string &codePage)
         : m_cd(codePage.find('/') == std::string::npos ? iconv_open("UTF-8", codePage.c_str()) : kNone)
     {
@@ -84,7 +90,7 @@ public:
             out.append(buffer, static_cast<std::size_t>(to - buffer));
     }
 
-private:
+  private:
     static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
     iconv_t m_cd;
 };

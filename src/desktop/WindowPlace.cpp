@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 long long OverlapArea(const QRect &a, const QRect &b)
 {
     const QRect common = a.intersected(b);

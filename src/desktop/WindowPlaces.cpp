@@ -6,7 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
+namespace
+{
 constexpr int kWriteDelayMs = 500;
 
 QString PlaceKey(const QString &key)

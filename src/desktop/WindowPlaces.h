@@ -17,9 +17,10 @@
 
 #include <vector>
 
-class CWindowPlaces : public QObject {
+class CWindowPlaces : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit CWindowPlaces(const QString &settingsPath, QObject *parent = nullptr);
     ~CWindowPlaces() override;
 
@@ -30,10 +31,10 @@ public:
     // The screens' available areas, the primary screen's first.
     static QList<QRect> AvailableAreas();
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     struct SWindow {
         QPointer<QWidget> m_window;
         QString m_key;

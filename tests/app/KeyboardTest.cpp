@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
-namespace {
+namespace
+{
 struct KeyboardTest : testing::Test {
     KeyboardTest()
     {
@@ -14,7 +15,10 @@ struct KeyboardTest : testing::Test {
         p.show();
         h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3"), Fixture("id3v1-1.mp3")});
     }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&p, Qt::Key(key), modifiers); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&p, Qt::Key(key), modifiers);
+    }
     void HeldKey(int key)
     {
         QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
@@ -118,7 +122,7 @@ TEST_F(KeyboardTest, ArrowsSeekFiveSecondsWithinTheTrack)
     const Case cases[] = {
         {"60000", Qt::Key_Right, "play mpeg from 65000\tnotify"},
         {"60400", Qt::Key_Left, "play mpeg from 55000\tnotify"},
-        {"3000", Qt::Key_Left, "play mpeg from 0\tnotify"},        // not before the start
+        {"3000", Qt::Key_Left, "play mpeg from 0\tnotify"},         // not before the start
         {"177000", Qt::Key_Right, "play mpeg from 180000\tnotify"}, // not past the end
     };
     for (const Case &c : cases) {

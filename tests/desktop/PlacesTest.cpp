@@ -10,7 +10,8 @@
 
 #include <fstream>
 
-namespace {
+namespace
+{
 constexpr const char *kTwoScreens = R"({"screens":[
   {"name":"left","x":0,"y":0,"width":1280,"height":800,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},
   {"name":"right","x":1280,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";

@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 bool Apply(const QStringList &arguments, const QString &settings)
 {
     QCommandLineParser parser;

@@ -11,7 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 struct Result {
     int exitCode = -1;
     std::string out, err;
@@ -31,8 +32,8 @@ std::string Fixture(const std::string &name)
 
 // Runs a program with args; env entries are set (an empty value unsets).
 // asNobody: when run as root, the child gives up root first.
-Result RunProgram(const std::string &name, std::vector<std::string> args, const std::map<std::string, std::string> &env = {},
-           bool asNobody = false)
+Result RunProgram(const std::string &name, std::vector<std::string> args,
+                  const std::map<std::string, std::string> &env = {}, bool asNobody = false)
 {
     ScratchDir dir("kestrofon-tools");
     chmod(dir.Path().c_str(), 0777);
@@ -77,7 +78,8 @@ std::string Version()
 TEST(Tools, EveryProgramAnswersHelpAndVersion)
 {
     const std::map<std::string, std::string> offscreen{{"QT_QPA_PLATFORM", "offscreen"}};
-    for (const char *name : {"kestrofon", "kestrofon-info", "kestrofon-mci", "kestrofon-paneld", "kestrofon-snapshot"}) {
+    for (const char *name :
+         {"kestrofon", "kestrofon-info", "kestrofon-mci", "kestrofon-paneld", "kestrofon-snapshot"}) {
         Result version = RunProgram(name, {"--version"}, offscreen);
         EXPECT_EQ(version.exitCode, 0) << name;
         EXPECT_EQ(version.out, std::string(name) + " " + Version() + "\n");
@@ -122,20 +124,22 @@ TEST(Tools, InfoJsonGivesTextAndJsonBytesGivesTheBytes)
 {
     ScratchDir dir("kestrofon-info");
     const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"; // Привет in UTF-8
-    const std::string path = TaggedFile(dir, privet, "\xCF\xF0\xE8\xE2\xE5\xF2");   // and in CP1251
+    const std::string path = TaggedFile(dir, privet, "\xCF\xF0\xE8\xE2\xE5\xF2");  // and in CP1251
 
     Result text = RunProgram("kestrofon-info", {"--json", path}, {{"KESTROFON_TAG_CODEPAGE", "cp1251"}});
     EXPECT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_EQ(Field(text.out, "title"), privet); // UTF-8 reads as itself
+    EXPECT_EQ(Field(text.out, "title"), privet);  // UTF-8 reads as itself
     EXPECT_EQ(Field(text.out, "artist"), privet); // CP1251 as the variable says
 
     Result bytes = RunProgram("kestrofon-info", {"--json-bytes", path}, {{"KESTROFON_TAG_CODEPAGE", "cp1251"}});
-    EXPECT_EQ(Field(bytes.out, "title"), "\xC3\x90\xC2\x9F\xC3\x91\xC2\x80\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5\xC3\x91\xC2\x82");
+    EXPECT_EQ(Field(bytes.out, "title"),
+              "\xC3\x90\xC2\x9F\xC3\x91\xC2\x80\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5\xC3\x91\xC2\x82");
     EXPECT_EQ(Field(bytes.out, "artist"), "\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2");
 
     Result plain = RunProgram("kestrofon-info", {path}, {{"KESTROFON_TAG_CODEPAGE", ""}});
     EXPECT_NE(plain.out.find("\nTitle: " + privet + "\n"), std::string::npos);
-    EXPECT_NE(plain.out.find("\nArtist: \xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2\n"), std::string::npos); // Windows-1252
+    EXPECT_NE(plain.out.find("\nArtist: \xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2\n"),
+              std::string::npos); // Windows-1252
 
     Result refused = RunProgram("kestrofon-info", {path}, {{"KESTROFON_TAG_CODEPAGE", "no-such-code-page"}});
     EXPECT_EQ(refused.exitCode, 2);

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 TEST(WindowPlace, FitsOnTheScreenItOpensOn)
 {
     const QRect left(0, 0, 1280, 800), right(1280, 0, 1024, 768);
