@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
   xvfb xauth x11-apps
+  desktop-file-utils appstream librsvg2-bin man-db
   sox libsox-fmt-mp3 lame twolame mpg123 mp3info ffmpeg hyperfine
 )
 

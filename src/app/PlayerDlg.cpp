@@ -1,5 +1,6 @@
 #include "app/PlayerDlg.h"
 
+#include "desktop/WindowPlaces.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
 #include "widgets/Bitmap.h"
@@ -103,14 +104,15 @@ void CPlayerDlg::OnInitDialog()
     if (m_initialised)
         return;
     m_initialised = true;
-    setWindowIcon(QIcon(LoadResourceBitmap(128)));
+    setWindowIcon(LoadApplicationIcon());
     LoadSkin();
     setWindowTitle(kTitle);
-    move(kWindowPosX, 0);
+    m_places = std::make_unique<CWindowPlaces>(QString::fromStdString(m_platform.m_settingsPath));
+    m_places->Manage(*this, QStringLiteral("player"), {kWindowPosX, 0});
     SetUpTimeReadout();
     SetUpVolumeReadout();
     SetUpTitle();
-    m_playlist->move(kPlaylistPosX, 0);
+    m_places->Manage(*m_playlist, QStringLiteral("playlist"), {kPlaylistPosX, 0});
     m_playlist->OnInitDialog();
     m_playlist->show();
     m_panel.DetectSystem();
@@ -138,7 +140,8 @@ void CPlayerDlg::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
-// Enter and Escape never close the player.
+// Enter and Escape never close the player; the player's keys run their
+// operations (Keyboard.cpp).
 void CPlayerDlg::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -148,7 +151,10 @@ void CPlayerDlg::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     default:
-        QDialog::keyPressEvent(event);
+        if (OnKey(event->key(), event->modifiers(), event->isAutoRepeat()))
+            event->accept();
+        else
+            QDialog::keyPressEvent(event);
     }
 }
 

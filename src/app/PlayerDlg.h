@@ -28,6 +28,7 @@ class CBitmap;
 class CStaticControl;
 class CPlaylistDlg;
 class CSkinSlider;
+class CWindowPlaces;
 class CPlaylistModel;
 
 class CPlayerDlg : public QDialog {
@@ -118,6 +119,18 @@ public:
     // placeholder); null for an unknown id.
     CStaticControl *Control(int id) const;
     SPlayerPlatform &Platform() { return m_platform; }
+
+    // ---- Desktop fit: the keyboard (Keyboard.cpp) and the windows' places ----
+    // A key pressed on the player window: true when it is one of the player's
+    // keys, whose operation then ran (the same one as its button's).
+    bool OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+    // Seeks deltaSeconds from the current position, kept within the track;
+    // nothing while no track is open.
+    void SeekBy(double deltaSeconds);
+    // The remembered places of this window and the playlist window (made by
+    // OnInitDialog, which puts both windows in them).
+    CWindowPlaces *Places() const { return m_places.get(); }
+    // ---- end of desktop fit ----
 
     // State
     int m_elapsedMin = 0;
@@ -215,6 +228,7 @@ private:
     std::vector<CStaticControl *> m_controls;
     std::vector<std::unique_ptr<CBitmap>> m_dialogBitmaps;
     CPlaylistDlg *m_playlist = nullptr;      // a child window, made at construction, deleted with this one
+    std::unique_ptr<CWindowPlaces> m_places;
     QTimer m_positionTimer;
     QTimer m_tickTimer;
     bool m_initialised = false;

@@ -1,5 +1,6 @@
 #include "app/PlayerPlatform.h"
 
+#include "desktop/Settings.h"
 #include "platform/dialogs/QtFileDialogs.h"
 #include "platform/drives/CdromDrives.h"
 #include "platform/media/MediaService.h"
@@ -22,6 +23,8 @@ void CompleteWithLinuxParts(SPlayerPlatform &platform)
         platform.m_random = std::make_unique<CRandom>();
     if (platform.m_listFilePath.empty())
         platform.m_listFilePath = DefaultListFilePath();
+    if (platform.m_settingsPath.empty())
+        platform.m_settingsPath = DefaultSettingsPath().toStdString();
 }
 
 // Null panel ports and device: the panel link takes the real ones.

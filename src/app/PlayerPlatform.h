@@ -31,6 +31,7 @@ struct SPlayerPlatform {
     std::unique_ptr<ISystemClock> m_clock;
     std::unique_ptr<CRandom> m_random;
     std::string m_listFilePath;
+    std::string m_settingsPath; // the settings file (windows' places); empty: the user's
 };
 
 // The real parts: libmpg123 and ALSA playback, the panel daemon's socket, the

@@ -138,6 +138,7 @@ struct SPlayerHarness {
         platform.m_clock = std::move(clock);
         platform.m_random = std::make_unique<CRandom>();
         platform.m_listFilePath = m_listDir.Path("MP3List.m3u");
+        platform.m_settingsPath = m_listDir.Path("kestrofon.conf");
         m_player = std::make_unique<CPlayerDlg>(std::move(platform));
         PanelKeyFlags = 0;
     }

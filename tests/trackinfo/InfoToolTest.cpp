@@ -71,12 +71,16 @@ std::vector<std::string> Lines(const std::string &text)
 // The golden file holds one expected object per line; each names its file,
 // relative to the fixture folder, so the file list is the golden file itself.
 // KESTROFON_UPDATE_GOLDEN=1 rewrites it from the tool's output (review the diff).
+// The fixtures' tags hold ASCII and Windows-1252 letters below 0x80 or from
+// 0xA0 up, which read alike as text and as bytes: both forms match the file.
 TEST(InfoToolTest, JsonMatchesGolden)
 {
+  for (const char *form : {"--json", "--json-bytes"}) {
+    SCOPED_TRACE(form);
     std::string goldenPath = Fixture("golden/kestrofon-info.jsonl");
     std::vector<std::string> golden = Lines(ReadAll(goldenPath));
     ASSERT_GT(golden.size(), 20u);
-    std::vector<std::string> args{"--json"};
+    std::vector<std::string> args{form};
     const std::string prefix = "{\"path\":\"";
     for (const std::string &line : golden) {
         ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
@@ -89,9 +93,13 @@ TEST(InfoToolTest, JsonMatchesGolden)
     ASSERT_EQ(lines.size(), golden.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], golden[i]) << "file " << args[i + 1];
-    // The golden set names one missing file on purpose.
+    // The golden set names one missing file on purpose, and three without frames.
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "kestrofon-info: missing.mp3: No such file or directory\n");
+    EXPECT_EQ(result.err, "kestrofon-info: empty.mp3: no MPEG audio frames found\n"
+                          "kestrofon-info: not-an-mp3.mp3: no MPEG audio frames found\n"
+                          "kestrofon-info: short.mp3: no MPEG audio frames found\n"
+                          "kestrofon-info: missing.mp3: No such file or directory\n");
+  }
 }
 
 TEST(InfoToolTest, TextMode)
@@ -149,7 +157,7 @@ TEST(InfoToolTest, Usage)
         Result result = RunTool(c.args, Fixture(""));
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("usage: kestrofon-info [--json] FILE...\n"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("usage: kestrofon-info [--json | --json-bytes] FILE...\n"), std::string::npos) << result.err;
     }
     // After "--" a name that looks like an option is a file.
     Result result = RunTool({"--json", "--", "--json"}, Fixture(""));
@@ -162,6 +170,7 @@ TEST(InfoToolTest, FolderIsAFailure)
     Result result = RunTool({"--json", "golden", "short.mp3"}, Fixture(""));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(Lines(result.out).size(), 2u);
-    EXPECT_EQ(result.err, "kestrofon-info: golden: is a folder\n");
+    EXPECT_EQ(result.err, "kestrofon-info: golden: is a folder\n"
+                          "kestrofon-info: short.mp3: no MPEG audio frames found\n");
 }
 } // namespace

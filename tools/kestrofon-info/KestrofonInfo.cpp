@@ -1,6 +1,9 @@
 // kestrofon-info: prints what the player knows about MP3 files, as the
 // player's track report (text) or as one JSON object per file (--json).
+// Exit codes: 0 all read, 1 a file unreadable or without MPEG audio frames,
+// 2 usage.
 
+#include "desktop/TagText.h"
 #include "trackinfo/GenreNames.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TrackInfo.h"
@@ -14,86 +17,53 @@
 
 namespace
 {
-const char kUsage[] = "usage: kestrofon-info [--json] FILE...\n";
+const char kUsage[] = "usage: kestrofon-info [--json | --json-bytes] FILE...\n";
+const char kHelp[] =
+    "Prints what the Kestrofon player knows about MP3 files: the frame report and the ID3v1 tag.\n"
+    "\n"
+    "  --json        one JSON object per file and line; text fields are text, read as below\n"
+    "  --json-bytes  the same, but each byte of a text field is the character of the same number\n"
+    "                (U+0000 to U+00FF), for scripts that need the exact bytes\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Tag text that is valid UTF-8 reads as UTF-8; other bytes are read in the code page named by\n"
+    "KESTROFON_TAG_CODEPAGE (any name iconv -l lists, e.g. cp1251, KOI8-R), by default CP1252.\n"
+    "\n"
+    "Exit status: 0 when every file was read and holds MPEG audio frames; 1 when a file cannot be\n"
+    "read or holds no MPEG audio frame (its report is still printed; standard error says which);\n"
+    "2 for a usage error.\n";
 
-// Windows-1252 0x80-0x9F; its five undefined codes stay C1 controls.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// Text shown on a terminal: the bytes read as text (desktop/TagText.h), with
+// control characters other than tab and line end as '?', so tag bytes cannot
+// drive the terminal.
+std::string Printable(const std::string &bytes)
+{
+    const std::string text = DecodeTagText(bytes);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+            out += '?';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            out += '?'; // a C1 control, U+0080 to U+009F
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 void AppendUtf8(std::string &out, char32_t c)
 {
     if (c < 0x80) {
         out += static_cast<char>(c);
-    } else if (c < 0x800) {
+    } else {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-// Decodes one UTF-8 sequence at text[i]; 0 when it is not well-formed.
-std::size_t Utf8Sequence(const std::string &text, std::size_t i, char32_t &c)
-{
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char b = byte(i);
-    std::size_t n = b < 0x80                ? 1
-                    : b >= 0xC2 && b < 0xE0 ? 2
-                    : b >= 0xE0 && b < 0xF0 ? 3
-                    : b >= 0xF0 && b < 0xF5 ? 4
-                                            : 0;
-    if (n == 0 || i + n > text.size())
-        return 0;
-    c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-// Bytes shown on a terminal as the player shows them: UTF-8 where the bytes
-// are valid UTF-8, else Windows-1252. Control characters other than tab and
-// line end become '?', so tag bytes cannot drive the terminal.
-std::string Printable(const std::string &bytes)
-{
-    std::vector<char32_t> chars;
-    char32_t c = 0;
-    for (std::size_t i = 0, n; i < bytes.size(); i += n) {
-        n = Utf8Sequence(bytes, i, c);
-        if (n == 0) {
-            chars.clear();
-            break;
-        }
-        chars.push_back(c);
-    }
-    if (chars.empty() && !bytes.empty()) {
-        for (unsigned char b : bytes)
-            chars.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
-    }
-    std::string out;
-    out.reserve(bytes.size());
-    for (char32_t ch : chars) {
-        bool control = (ch < 0x20 && ch != '\t' && ch != '\n') || (ch >= 0x7F && ch < 0xA0);
-        if (control)
-            out += '?';
-        else
-            AppendUtf8(out, ch);
-    }
-    return out;
 }
 
 std::string WithoutCr(const std::string &report)
@@ -108,12 +78,18 @@ std::string WithoutCr(const std::string &report)
     return out;
 }
 
-// Each byte becomes the character of the same number (Latin-1 read as
-// Unicode), written as UTF-8 or as a JSON escape.
+// A JSON string. Text mode: the bytes read as text (desktop/TagText.h).
+// Bytes mode: each byte becomes the character of the same number (Latin-1
+// read as Unicode). Either way written as UTF-8, with JSON escapes for the
+// controls.
+bool g_jsonBytes = false;
+
 std::string JsonString(const std::string &bytes)
 {
+    const std::string text = g_jsonBytes ? std::string() : DecodeTagText(bytes);
+    const std::string &source = g_jsonBytes ? bytes : text;
     std::string out = "\"";
-    for (unsigned char c : bytes) {
+    for (unsigned char c : source) {
         switch (c) {
         case '"':
             out += "\\\"";
@@ -141,8 +117,10 @@ std::string JsonString(const std::string &bytes)
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04x", c);
                 out += escape;
-            } else {
+            } else if (g_jsonBytes) {
                 AppendUtf8(out, c);
+            } else {
+                out += static_cast<char>(c);
             }
         }
     }
@@ -239,10 +217,15 @@ int main(int argc, char **argv)
         std::string arg = argv[i];
         if (options && arg == "--") {
             options = false;
-        } else if (options && arg == "--json") {
+        } else if (options && (arg == "--json" || arg == "--json-bytes")) {
             json = true;
+            g_jsonBytes = arg == "--json-bytes";
         } else if (options && (arg == "--help" || arg == "-h")) {
             std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (options && arg == "--version") {
+            std::puts("kestrofon-info " KESTROFON_VERSION);
             return 0;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "kestrofon-info: unknown option %s\n%s", Printable(arg).c_str(), kUsage);
@@ -253,6 +236,10 @@ int main(int argc, char **argv)
     }
     if (paths.empty()) {
         std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (const std::string error = ApplyTagCodePageVariable(); !error.empty()) {
+        std::fprintf(stderr, "kestrofon-info: %s\n", error.c_str());
         return 2;
     }
 
@@ -268,6 +255,9 @@ int main(int argc, char **argv)
         if (!ok) {
             std::string reason = Reason(path);
             std::fprintf(stderr, "kestrofon-info: %s: %s\n", Printable(path).c_str(), reason.c_str());
+            failed = true;
+        } else if (file.m_frameCount == 0) {
+            std::fprintf(stderr, "kestrofon-info: %s: no MPEG audio frames found\n", Printable(path).c_str());
             failed = true;
         }
         if (json)

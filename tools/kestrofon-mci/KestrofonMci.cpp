@@ -36,7 +36,9 @@ void PrintUsage(std::FILE *to)
                "  open \"PATH\" type mpegvideo alias mpeg\n"
                "  play mpeg from MS [notify]\n"
                "  pause mpeg | resume mpeg | stop mpeg | close mpeg\n"
-               "  status mpeg length | status mpeg position\n",
+               "  status mpeg length | status mpeg position\n"
+               "Options: --help shows this text, --version the version.\n"
+               "Exit status: 0 every command succeeded, 1 one failed, 2 unknown option, 130 interrupted.\n",
                to);
 }
 
@@ -101,6 +103,10 @@ int main(int argc, char **argv)
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             PrintUsage(stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("kestrofon-mci " KESTROFON_VERSION);
             return 0;
         }
         if (!arg.empty() && arg[0] == '-') {

@@ -36,18 +36,22 @@ constexpr const char *kUsage = R"(Usage: kestrofon-paneld --simulate|--hardware 
 
 Serves the Kestrofon panel device.
   --simulate     run the embedded-controller simulator; any user; the socket is
-                 $XDG_RUNTIME_DIR/kestrofon/zebkola, mode 0600. Key names read
-                 from standard input, one a line, press the panel's keys:
-                 mode, play, next, prev, stop
+                 $XDG_RUNTIME_DIR/kestrofon/zebkola, mode 0600. Without
+                 XDG_RUNTIME_DIR it falls back to /run/kestrofon/zebkola, which
+                 needs root, or a folder /run/kestrofon that this user owns and
+                 nobody else can write. Key names read from standard input, one
+                 a line, press the panel's keys: mode, play, next, prev, stop
   --hardware     use the notebook's embedded controller; root only, x86 only; the
                  socket is /run/kestrofon/zebkola, group audio, mode 0660
   --log          print each command sent to the controller, e.g. "C5 44"
   --show         open a window that draws the panel, with its keys as buttons
   --socket PATH  serve at PATH instead (its folder must exist)
   --help         show this text
+  --version      show the version
 
-The socket appears only once it accepts connections. SIGINT, SIGTERM and SIGHUP
-end the driver and remove the socket.
+The socket appears only once it accepts connections; the driver then names it
+on standard error. SIGINT, SIGTERM and SIGHUP end the driver and remove the
+socket. Exit status: 0 ended by a signal, 1 cannot serve, 2 usage error.
 )";
 
 enum class Mode { None, Simulate, Hardware };
@@ -85,6 +89,9 @@ Options ParseOptions(int argc, char **argv)
             options.socket = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::puts("kestrofon-paneld " KESTROFON_VERSION);
             std::exit(0);
         } else {
             Fail("unknown option '" + std::string(arg) + "' (see --help)", 2);
@@ -262,6 +269,12 @@ int main(int argc, char **argv)
         ports = simulator.get();
         if (path.empty()) {
             path = CSocketPanelDevice::DefaultPaths(std::getenv("XDG_RUNTIME_DIR")).front();
+            if (path == CSocketPanelDevice::kSystemPath)
+                std::fprintf(stderr,
+                             "kestrofon-paneld: XDG_RUNTIME_DIR is not set (or not an absolute path): falling back "
+                             "to %s, which needs root, or a folder %s that this user owns and nobody else can "
+                             "write\n",
+                             path.c_str(), Folder(path).c_str());
             PrepareFolder(Folder(path), 0700, static_cast<gid_t>(-1));
         }
     } else {

@@ -32,6 +32,19 @@ int Usage()
 
 int main(int argc, char *argv[])
 {
+    // Answered before the application object, which needs a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: kestrofon-snapshot [--seconds N] [--screenshot FILE.png]\n"
+                        "Runs the player, presses Play, and after N seconds (default 3) prints what it shows\n"
+                        "and saves a picture of the screen. For machines without a display of their own.\n");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kestrofon-snapshot " KESTROFON_VERSION "\n");
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     double seconds = 3.0;
     QString screenshot;

@@ -36,3 +36,11 @@ SDialogTemplate LoadDialogTemplate(int id)
     return ParseDialogTemplate(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
         .value_or(SDialogTemplate{});
 }
+
+QIcon LoadApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icon/hicolor/%1x%1/apps/kestrofon.png").arg(size), QSize(size, size));
+    return icon;
+}

@@ -4,6 +4,7 @@
 
 #include "platform/res/DialogTemplate.h"
 
+#include <QIcon>
 #include <QPixmap>
 
 // The bitmap with the given id; a null pixmap when there is none.
@@ -17,3 +18,7 @@ QPixmap LoadResourceBitmap(int id, int scale);
 
 // The dialog table with the given id; an empty template when there is none.
 SDialogTemplate LoadDialogTemplate(int id);
+
+// The application's icon (the pictures installed into the hicolor theme), for
+// its windows.
+QIcon LoadApplicationIcon();

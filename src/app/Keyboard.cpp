@@ -1,0 +1,80 @@
+// The player window's keys: the classic layout of skinned players (z x c v b
+// for previous, play, pause, stop and next), Space, the arrows for seeking and
+// the master volume, and the mode and window keys. A key runs the very
+// operation its button runs, refusals included, so the panel, the pictures and
+// the list follow as for a click. Keys with Ctrl, Alt or Meta are not ours.
+#include "app/PlayerDlg.h"
+
+#include "widgets/SkinImage.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr double kSeekStepSeconds = 5.0;
+
+struct SKey {
+    int m_key;
+    int m_command;                  // the button's command, or 0 ...
+    void (*m_action)(CPlayerDlg &); // ... for an operation of the keyboard's own
+    bool m_repeats;                 // acts again while held down
+};
+
+// Playing: pause; paused: resume; stopped: play.
+void PlayOrPause(CPlayerDlg &player)
+{
+    player.OnCommand(player.m_playing == 1 ? 1003 : 1004);
+}
+
+constexpr SKey kKeys[] = {
+    {Qt::Key_Z, 1005, nullptr, false}, // previous
+    {Qt::Key_X, 1004, nullptr, false}, // play
+    {Qt::Key_C, 1003, nullptr, false}, // pause
+    {Qt::Key_V, 1002, nullptr, false}, // stop
+    {Qt::Key_B, 1001, nullptr, false}, // next
+    {Qt::Key_L, 1010, nullptr, false}, // show or hide the playlist window
+    {Qt::Key_R, 1021, nullptr, false}, // repeat list
+    {Qt::Key_T, 1041, nullptr, false}, // repeat one
+    {Qt::Key_S, 1022, nullptr, false}, // shuffle
+    {Qt::Key_I, 1023, nullptr, false}, // the Edit Track dialog
+    {Qt::Key_Space, 0, PlayOrPause, false},
+    {Qt::Key_Left, 0, [](CPlayerDlg &p) { p.SeekBy(-kSeekStepSeconds); }, true},
+    {Qt::Key_Right, 0, [](CPlayerDlg &p) { p.SeekBy(kSeekStepSeconds); }, true},
+    {Qt::Key_Up, 0, [](CPlayerDlg &p) { p.StepVolume(1); }, true},
+    {Qt::Key_Down, 0, [](CPlayerDlg &p) { p.StepVolume(-1); }, true},
+};
+} // namespace
+
+bool CPlayerDlg::OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    if ((modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        return false;
+    const SKey *found =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [key](const SKey &k) { return k.m_key == key; });
+    if (found == std::end(kKeys))
+        return false;
+    // Held down, a transport or mode key acts once: b held must not skip
+    // through the list, nor r flip the mode back and forth.
+    if (autoRepeat && !found->m_repeats)
+        return true;
+    if (found->m_command != 0) {
+        // As a press on a mode image: the image's latch flips before the command.
+        if (auto *image = dynamic_cast<CSkinImage *>(SkinControl(found->m_command)))
+            image->Toggle();
+        OnCommand(found->m_command);
+    } else {
+        found->m_action(*this);
+    }
+    // The pictures follow the key at once, not at the next mouse move.
+    RefreshPictures();
+    return true;
+}
+
+void CPlayerDlg::SeekBy(double deltaSeconds)
+{
+    if (m_playing == 0)
+        return;
+    const double now = ReadStatusMs("status mpeg position") * 0.001;
+    const double end = std::max(0.0, static_cast<double>(m_trackLength));
+    SeekTo(std::clamp(now + deltaSeconds, 0.0, end));
+}

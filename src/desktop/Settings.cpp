@@ -1,0 +1,9 @@
+#include "desktop/Settings.h"
+
+#include <QStandardPaths>
+
+QString DefaultSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kestrofon/kestrofon.conf");
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Remembered window places. Each window this object manages opens where the
+// user left it last time (its first-run place the first time), moved just
+// enough to lie wholly on a screen that exists now; from then on the places
+// the user moves it to are written to the settings file, and when a screen
+// goes away or shrinks the window moves back onto one.
+//
+// GUI thread only. The windows are borrowed; one that is destroyed first is
+// simply forgotten.
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+class CWindowPlaces : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit CWindowPlaces(const QString &settingsPath, QObject *parent = nullptr);
+    ~CWindowPlaces() override;
+
+    // Moves the window to its place under key (settings "places/<key>"), or
+    // to firstRun when none is saved, fitted to the screens.
+    void Manage(QWidget &window, const QString &key, QPoint firstRun);
+
+    // The screens' available areas, the primary screen's first.
+    static QList<QRect> AvailableAreas();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    struct SWindow {
+        QPointer<QWidget> m_window;
+        QString m_key;
+        QPoint m_placed; // where this object last put it
+    };
+    void Fit(SWindow &entry, QPoint wanted);
+    void FitAll();
+
+    QSettings m_settings;
+    QTimer m_writeTimer; // moves during a drag come many a second: write once it rests
+    std::vector<SWindow> m_windows;
+};

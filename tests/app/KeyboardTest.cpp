@@ -1,0 +1,181 @@
+// The player window's keys: each runs its button's operation, with the
+// operation's own refusals; held keys repeat only where that makes sense.
+#include "PlayerTestSupport.h"
+#include "volume/FakeMixerLayer.h"
+
+#include <QKeyEvent>
+#include <QTest>
+
+namespace
+{
+struct KeyboardTest : testing::Test {
+    KeyboardTest()
+    {
+        p.OnInitDialog();
+        p.show();
+        h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3"), Fixture("id3v1-1.mp3")});
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&p, Qt::Key(key), modifiers);
+    }
+    void HeldKey(int key)
+    {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&p, &repeat);
+    }
+    std::vector<std::string> Sent() { return h.m_media->Take(); }
+
+    SPlayerHarness h{SPlayerHarness::ELink::None};
+    CPlayerDlg &p = h.Player();
+};
+
+TEST_F(KeyboardTest, TransportKeysRunTheButtonsOperations)
+{
+    Key(Qt::Key_X); // play
+    EXPECT_EQ(p.m_playing, 1);
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    Key(Qt::Key_C); // pause, and again resume, as the pause button does
+    EXPECT_EQ(p.m_paused, 1);
+    Key(Qt::Key_C);
+    EXPECT_EQ(p.m_paused, 0);
+    Key(Qt::Key_B); // next
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    Key(Qt::Key_Z); // previous
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    Key(Qt::Key_V); // stop
+    EXPECT_EQ(p.m_playing, 0);
+    Sent();
+
+    Key(Qt::Key_Space); // stopped: play
+    EXPECT_EQ(p.m_playing, 1);
+    EXPECT_EQ(p.m_paused, 0);
+    Sent();
+    Key(Qt::Key_Space); // playing: pause
+    EXPECT_EQ(p.m_paused, 1);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"pause mpeg"});
+    Key(Qt::Key_Space); // paused: resume
+    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"resume mpeg"});
+
+    // Held down, b moves on once; with Ctrl it is not the player's key.
+    Key(Qt::Key_B);
+    HeldKey(Qt::Key_B);
+    HeldKey(Qt::Key_B);
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    Key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    Key(Qt::Key_B, Qt::ShiftModifier); // caps: the same key
+    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-1.mp3"));
+
+    // Enter and Escape still do nothing.
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(p.isVisible());
+}
+
+TEST_F(KeyboardTest, ModeAndWindowKeys)
+{
+    Key(Qt::Key_R);
+    EXPECT_EQ(p.m_repeatAll, 1);
+    Key(Qt::Key_T); // refused while repeat list is on, as its button is
+    EXPECT_EQ(p.m_repeatOne, 0);
+    Key(Qt::Key_R);
+    Key(Qt::Key_T);
+    EXPECT_EQ(p.m_repeatAll, 0);
+    EXPECT_EQ(p.m_repeatOne, 1);
+    Key(Qt::Key_R); // refused while repeat one is on
+    EXPECT_EQ(p.m_repeatAll, 0);
+    Key(Qt::Key_S);
+    EXPECT_EQ(p.m_shuffle, 1);
+    HeldKey(Qt::Key_S); // held: no flipping back and forth
+    EXPECT_EQ(p.m_shuffle, 1);
+    Key(Qt::Key_S);
+    EXPECT_EQ(p.m_shuffle, 0);
+
+    Key(Qt::Key_L); // during the start-up countdown: ends it and shows the list
+    EXPECT_EQ(p.m_playlistShown, 1);
+    EXPECT_EQ(p.m_autoHideCount, 6);
+    EXPECT_TRUE(p.PlaylistWindow()->isVisible());
+    Key(Qt::Key_L);
+    EXPECT_EQ(p.m_playlistShown, 0);
+    EXPECT_FALSE(p.PlaylistWindow()->isVisible());
+
+    Key(Qt::Key_I); // the Edit Track command; nothing else changes
+    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_TRUE(p.isVisible());
+}
+
+TEST_F(KeyboardTest, ArrowsSeekFiveSecondsWithinTheTrack)
+{
+    Key(Qt::Key_Left); // nothing plays: no command
+    Key(Qt::Key_Right);
+    EXPECT_TRUE(Sent().empty());
+
+    Key(Qt::Key_X); // 128 kbit/s, 180 s long
+    Sent();
+    struct Case {
+        const char *position;
+        int key;
+        const char *command;
+    };
+    const Case cases[] = {
+        {"60000", Qt::Key_Right, "play mpeg from 65000\tnotify"},
+        {"60400", Qt::Key_Left, "play mpeg from 55000\tnotify"},
+        {"3000", Qt::Key_Left, "play mpeg from 0\tnotify"},         // not before the start
+        {"177000", Qt::Key_Right, "play mpeg from 180000\tnotify"}, // not past the end
+    };
+    for (const Case &c : cases) {
+        h.m_media->m_positionReply = c.position;
+        Key(c.key);
+        const std::vector<std::string> sent = Sent();
+        ASSERT_EQ(sent.size(), 2u) << c.position;
+        EXPECT_EQ(sent[0], "status mpeg position");
+        EXPECT_EQ(sent[1], c.command);
+    }
+    // Held down, the seek goes on.
+    h.m_media->m_positionReply = "60000";
+    HeldKey(Qt::Key_Right);
+    EXPECT_EQ(Sent().back(), "play mpeg from 65000\tnotify");
+
+    // Paused, a seek plays on from the new place, as the time readout's does.
+    Key(Qt::Key_C);
+    Sent();
+    Key(Qt::Key_Right);
+    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(Sent().back(), "play mpeg from 65000\tnotify");
+}
+
+// The volume readout keeps the mixer it was made with, so the fake mixer goes
+// in before the window's set-up.
+TEST(KeyboardVolumeTest, UpAndDownMoveTheMasterVolumeByAThirtySecond)
+{
+    SPlayerHarness h{SPlayerHarness::ELink::None};
+    CPlayerDlg &p = h.Player();
+    auto mixer = std::make_unique<CFakeMixerLayer>();
+    CFakeMixerLayer &fake = *mixer;
+    fake.log.values[kFakeVolumeControl.controlId] = {32768, 32768};
+    p.Platform().m_mixer = std::move(mixer);
+    p.OnInitDialog();
+    p.show();
+    const auto Key = [&p](int key) { QTest::keyClick(&p, Qt::Key(key)); };
+    const auto HeldKey = [&p](int key) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&p, &repeat);
+    };
+
+    Key(Qt::Key_Up);
+    const std::uint32_t up = fake.log.values[kFakeVolumeControl.controlId][0];
+    EXPECT_NEAR(up, 32768 + 65535 / 32.0, 1.0);
+    Key(Qt::Key_Down);
+    HeldKey(Qt::Key_Down); // held: keeps going
+    EXPECT_NEAR(fake.log.values[kFakeVolumeControl.controlId][0], 32768 - 65535 / 32.0, 2.0);
+
+    fake.log.values[kFakeVolumeControl.controlId] = {65000, 65000};
+    Key(Qt::Key_Up); // not past the top
+    EXPECT_EQ(fake.log.values[kFakeVolumeControl.controlId][0], 65535u);
+    fake.log.values[kFakeVolumeControl.controlId] = {100, 100};
+    Key(Qt::Key_Down); // nor below the bottom
+    EXPECT_EQ(fake.log.values[kFakeVolumeControl.controlId][0], 0u);
+}
+} // namespace

@@ -1,0 +1,41 @@
+// Where a window goes to lie wholly on a screen: a table of saved places
+// against the available areas of the screens that exist now.
+#include "desktop/WindowPlace.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(WindowPlace, FitsOnTheScreenItOpensOn)
+{
+    const QRect left(0, 0, 1280, 800), right(1280, 0, 1024, 768);
+    const QRect panelled(0, 32, 1280, 768); // a desktop panel along the top
+    const QSize player(428, 102), big(1500, 900);
+    struct Case {
+        const char *what;
+        QPoint saved;
+        QSize size;
+        QList<QRect> screens;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {"fits as it is", {480, 0}, player, {left}, {480, 0}},
+        {"over the right edge: left just enough", {1000, 0}, player, {left}, {852, 0}},
+        {"a 640-wide screen (scale 2 on 1280 px)", {480, 0}, player, {QRect(0, 0, 640, 400)}, {212, 0}},
+        {"over the bottom edge: up just enough", {100, 750}, player, {left}, {100, 698}},
+        {"under a top panel: down onto the area", {480, 0}, player, {panelled}, {480, 32}},
+        {"off the left and top", {-300, -50}, player, {left}, {0, 0}},
+        {"mostly on the second screen", {1200, 100}, player, {left, right}, {1280, 100}},
+        {"mostly on the first screen", {1000, 100}, player, {left, right}, {852, 100}},
+        {"wholly on the second screen", {1500, 600}, player, {left, right}, {1500, 600}},
+        {"off every screen, right of both", {5000, 300}, player, {left, right}, {1876, 300}},
+        {"off every screen, below the first", {200, 3000}, player, {left, right}, {200, 698}},
+        {"off every screen, far up left: the nearest", {-4000, -4000}, player, {left, right}, {0, 0}},
+        {"the second screen is gone", {1500, 600}, player, {left}, {852, 600}},
+        {"larger than the screen: its corner on it", {300, 300}, big, {left}, {0, 0}},
+        {"no screens at all", {300, 300}, player, {}, {300, 300}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitOnScreen(QRect(c.saved, c.size), c.screens), c.placed) << c.what;
+}
+} // namespace
