@@ -49,6 +49,7 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });
     connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTick(kTimerTick); });
     BuildControls();
+    setAcceptDrops(true); // files dropped here go to the playlist
     m_playlist = new CPlaylistDlg(this, *m_platform.m_dialogs, m_platform.m_listFilePath);
 }
 
@@ -124,12 +125,22 @@ void CPlayerDlg::ShowTitle(const std::string &text)
 }
 
 // A press on the window itself (the display area lets presses through) moves
-// the window with the pointer.
+// the window once the pointer has moved a little, so that a double click on
+// the display stays a double click.
 void CPlayerDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    m_pressAt = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(-1, -1);
     QDialog::mousePressEvent(event);
+}
+
+void CPlayerDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_pressAt.x() >= 0 && windowHandle() &&
+        (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressAt = QPoint(-1, -1);
+        windowHandle()->startSystemMove();
+    }
+    QDialog::mouseMoveEvent(event);
 }
 
 // Enter and Escape never close the player.
@@ -237,6 +248,3 @@ void CPlayerDlg::RedrawList()
     m_playlist->RedrawList();
 }
 
-// The Edit Track dialog comes with its own window; until then the command,
-// which no control issues, does nothing.
-void CPlayerDlg::EditTrack() {}

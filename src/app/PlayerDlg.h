@@ -11,6 +11,7 @@
 
 #include "app/PlayerPlatform.h"
 #include "panel/PanelLink.h"
+#include "playlist/PlaylistHost.h"
 #include "trackinfo/TrackInfo.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ class CBitmapStatic;
 class CPlaylistDlg;
 class CPlaylistModel;
 
-class CPlayerDlg : public QDialog {
+class CPlayerDlg : public QDialog, public IPlaylistHost {
     Q_OBJECT
 public:
     static constexpr int kTimerPosition = 0;
@@ -142,11 +143,28 @@ public:
     // Playlist window
     int m_autoHideCount = 0;
 
+    // --- The playlist window's side of the player (PlaylistHostImpl.cpp),
+    // the drops of files (PlayerDrop.cpp), the Edit Track dialog and its
+    // double click on the display (EditTrack.cpp), the scrolling title.
+    void SetPlaylistShown(int shown) override;
+    void SetCurrentPath(const std::string &path) override;
+    void ReleasePlaylistButton() override;
+    // Restores the display image after the Edit Track dialog.
+    void ShowDisplayNormal();
+    // The display area, in window pixels, from the window's table.
+    static QRect DisplayRect();
+    std::string m_scrollTitle; // the title shown while the current track plays
+    // --- end of the playlist window's block
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildControls();
@@ -160,4 +178,5 @@ private:
     QTimer m_tickTimer;
     bool m_initialised = false;
     bool m_ending = false;
+    QPoint m_pressAt{-1, -1}; // where a press that may start a window move began
 };

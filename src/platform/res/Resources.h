@@ -3,6 +3,7 @@
 // tables by dialog id. GUI thread only (QPixmap).
 
 #include "platform/res/DialogTemplate.h"
+#include "platform/res/MenuTemplate.h"
 
 #include <QPixmap>
 
@@ -11,3 +12,6 @@ QPixmap LoadResourceBitmap(int id);
 
 // The dialog table with the given id; an empty template when there is none.
 SDialogTemplate LoadDialogTemplate(int id);
+
+// The menu table with the given id; an empty menu when there is none.
+SMenuTemplate LoadMenuTemplate(int id);
