@@ -84,9 +84,11 @@ void CPlaylistBox::DrawItem(QPainter &painter, int index, int action, int state,
     painter.save();
     painter.setPen(text);
     painter.setBackgroundMode(Qt::TransparentMode);
-    // One line from the entry's left edge, 2 pixels down, not clipped at the
-    // entry's right edge: only the list's own edge cuts it.
-    const QRect textRect = rect.adjusted(0, kTextDrop, 0, 0);
+    // One line from the entry's left edge, not clipped at the entry's right
+    // edge: only the list's own edge cuts it. The text's rectangle is measured
+    // to the text first, so centring it in there puts the line's top 2
+    // pixels below the entry's top.
+    const QRect textRect(rect.left(), rect.top() + kTextDrop, rect.width(), painter.fontMetrics().height());
     const int room = viewport()->width() - textRect.left();
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                      VisibleText(m_model.GetEntryView(index), room));

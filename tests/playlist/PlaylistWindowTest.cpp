@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -256,11 +257,12 @@ TEST(PlaylistWindow, FailedSaveAndLoadSayWhichFileAndWhyAndKeepTheOldFile)
     EXPECT_FALSE(info.isEmpty());
 
     // The list file's rewrite fails with one line on standard error.
-    w.SetEntries({std::string(200, 'y')});
+    w.SetEntries({std::string(400, 'y')});
+    std::filesystem::create_directories(w.m_dir.Path("data"));
     WriteBytes(w.m_dir.Path("data/MP3List.m3u"), "/old/list.mp3\r\n");
     testing::internal::CaptureStderr();
     {
-        CFileSizeLimit limit(16);
+        CFileSizeLimit limit(300); // room for the message, which goes to a file here
         w.m_dlg->RemoveFile();
     }
     const std::string err = testing::internal::GetCapturedStderr();
@@ -348,7 +350,7 @@ TEST(PlaylistBox, KeyboardAndMouseSelection)
         EXPECT_TRUE(box->viewport()->rect().contains(row)) << "step " << i << " keeps the current entry in view";
     }
     // Delete removes as Remove File does.
-    click(0);
+    key(Qt::Key_Home);
     key(Qt::Key_Delete);
     EXPECT_EQ(w.List().GetCount(), 39);
     EXPECT_EQ(w.List().GetEntryText(0), "/m/1.mp3");
@@ -364,17 +366,20 @@ QImage Grab(CPlaylistBox *box)
     return box->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The entry as the rules draw it: background, then the text 2 pixels down,
-// one line, vertically centred, not clipped.
+// The entry as the rules draw it: background, then one line of text whose
+// top is 2 pixels below the entry's, not clipped.
 QImage Reference(const QSize &size, const QFont &font, const QString &text, QColor back, QColor ink)
 {
     QImage image(size, QImage::Format_RGB32);
+    // The screen's resolution, so that the font's points become the same pixels.
+    image.setDotsPerMeterX(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchX() / 0.0254));
+    image.setDotsPerMeterY(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 0.0254));
     image.fill(back);
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRect(0, 2, size.width(), size.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    painter.drawText(QRect(0, 2, size.width(), QFontMetrics(font, &image).height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
     return image;
 }
 
@@ -413,11 +418,15 @@ TEST(PlaylistBox, DrawsEntriesInTheSystemColoursWithTheTextTwoPixelsDown)
 
     EXPECT_EQ(box->ItemRect(1), QRect(0, 16, width, 16));
     const QImage plain = shot.copy(box->ItemRect(0));
+    if (const char *dump = std::getenv("KESTROFON_DUMP")) {
+        shot.save(QString(dump) + "/shot.png");
+        Reference(plain.size(), font, "/m/plain.mp3", base, text).save(QString(dump) + "/ref.png");
+    }
     EXPECT_EQ(plain, Reference(plain.size(), font, "/m/plain.mp3", base, text));
     const QImage chosen = shot.copy(box->ItemRect(1));
     EXPECT_EQ(chosen, Reference(chosen.size(), font, "/m/chosen.mp3", highlight, highText));
-    // The text is really lower than at the entry's top.
-    EXPECT_NE(chosen, Reference(chosen.size(), font, "", highlight, highText).copy() /* no text */);
+    // Nothing of the text in the entry's two top rows.
+    EXPECT_FALSE(HasInk(shot, QRect(0, 16, width, 2), highlight));
     // A path longer than the list is wide runs to the list's own edge.
     const QRect last = box->ItemRect(2);
     EXPECT_TRUE(HasInk(shot, QRect(width - 8, last.top(), 8, last.height()), base));
