@@ -28,8 +28,8 @@ void TypeIntoFileDialog(const QString &names, QString *folder = nullptr)
         auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
         ASSERT_TRUE(edit);
         edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, names);
+        // Set whole: typed key by key, the name completer rewrites a list of names.
+        edit->setText(names);
         QTest::keyClick(edit, Qt::Key_Return);
         if (dialog->isVisible()) // refused: do not hang the test
             dialog->reject();
