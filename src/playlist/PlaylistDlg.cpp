@@ -33,12 +33,8 @@ struct SCommand {
     Operation m_operation;
 };
 
-void AddFileCommand(CPlaylistDlg &dlg)
-{
-    dlg.AddFiles();
-}
-
-// The message map: button and menu ids to operations.
+// The message map: button and menu ids to operations (Add File, which
+// answers whether files were added, is dispatched on its own).
 constexpr SCommand kMessageMap[] = {
     {CPlaylistDlg::kRemoveFile, &CPlaylistDlg::RemoveFile},   {CPlaylistDlg::kMoveUp, &CPlaylistDlg::MoveUp},
     {CPlaylistDlg::kMoveDown, &CPlaylistDlg::MoveDown},       {CPlaylistDlg::kClear, &CPlaylistDlg::Clear},

@@ -61,13 +61,13 @@ CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, QWidget *parent)
 {
     const SDialogTemplate dialog = LoadDialogTemplate(kResourceId);
     setWindowTitle(QString::fromStdString(dialog.m_title));
-    setFont(DialogFont());
+    // A size smaller than the other windows', so that the labels fit their places.
+    setFont(DialogFont(kFontPoints));
     setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
     for (const SDialogControl &c : dialog.m_controls) {
         if (c.m_kind == SDialogControl::Kind::Combo) {
             m_genreCombo = new CFixedCombo(this);
             m_genreCombo->setEditable(true);
-            m_genreCombo->setFont(DialogFont());
             QRect rect = DialogControlRect(c);
             rect.setHeight(std::min(rect.height(), 14 * kDialogUnitPixels));
             m_genreCombo->setGeometry(rect);
@@ -94,6 +94,7 @@ void CEditTrackDlg::OnInitDialog(const CTrackInfo &info)
     m_genreCombo->setCurrentIndex(info.m_infoGenreItem >= 0 && info.m_infoGenreItem <= kGenreCount
                                       ? info.m_infoGenreItem
                                       : 0);
+    m_genreCombo->lineEdit()->setCursorPosition(0); // a long name shows its start
     const std::pair<int, const std::string *> fields[] = {
         {kTitle, &info.m_infoTitle},     {kAlbum, &info.m_infoAlbum}, {kArtist, &info.m_infoArtist},
         {kComment, &info.m_infoComment}, {kYear, &info.m_infoYear},   {kTrack, &info.m_infoTrack},

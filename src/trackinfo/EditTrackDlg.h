@@ -18,6 +18,7 @@ class CEditTrackDlg : public QDialog
     static constexpr int kResourceId = 170;
     static constexpr int kTitle = 1024, kArtist = 1026, kAlbum = 1027, kYear = 1028, kGenre = 1029;
     static constexpr int kComment = 1030, kOk = 1031, kReport = 1038, kTrack = 1040;
+    static constexpr int kFontPoints = 8;
 
     // info is the player's; it is read once, here, and not kept.
     explicit CEditTrackDlg(const CTrackInfo &info, QWidget *parent = nullptr);

@@ -15,10 +15,10 @@ QRect DialogControlRect(const SDialogControl &c)
                  c.m_height * kDialogUnitPixels);
 }
 
-QFont DialogFont()
+QFont DialogFont(int points)
 {
     QFont font = QApplication::font();
-    font.setPointSize(9);
+    font.setPointSize(points);
     return font;
 }
 
@@ -75,7 +75,6 @@ QWidget *MakeDialogControl(const SDialogControl &c, QWidget *parent)
     case SDialogControl::Kind::ListBox:
         return nullptr;
     }
-    widget->setFont(DialogFont());
     QRect rect = DialogControlRect(c);
     // A drop-down's table height includes its open list; closed it is one line.
     if (c.m_kind == SDialogControl::Kind::Combo)

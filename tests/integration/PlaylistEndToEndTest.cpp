@@ -111,10 +111,29 @@ TEST(PlaylistEndToEnd, AddRemoveMoveSaveAndRestart)
     QTest::mouseDClick(list->ListBox()->viewport(), Qt::LeftButton, {}, list->ListBox()->ItemRect(0).center());
     EXPECT_EQ(player->m_playing, 1);
     EXPECT_EQ(player->m_currentPath, c);
-    if (const char *shots = std::getenv("KESTROFON_SCREENSHOT_DIR")) {
-        QTest::qWait(200);
-        list->grab().save(QString::fromLocal8Bit(shots) + "/playlist-window.png");
-    }
+    // The About box and the Edit Track dialog open and close as modal windows;
+    // with KESTROFON_SCREENSHOT_DIR set, pictures of the three windows are kept.
+    const char *shots = std::getenv("KESTROFON_SCREENSHOT_DIR");
+    auto keep = [shots](QWidget *window, const char *name) {
+        if (shots)
+            window->grab().save(QString::fromLocal8Bit(shots) + "/" + name);
+    };
+    QTest::qWait(100);
+    keep(list, "playlist-window.png");
+    QStringList seen;
+    auto look = [&](const char *name) {
+        return [&, name](QWidget *modal) {
+            QTest::qWait(100);
+            seen << modal->windowTitle();
+            keep(modal, name);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        };
+    };
+    WhenModal(look("about-box.png"));
+    list->OnCommand(CPlaylistDlg::kAbout);
+    WhenModal(look("edit-track.png"));
+    player->EditTrack();
+    EXPECT_EQ(seen, QStringList({"Kestrofon About", "Edit Track"}));
     player->StopTrack();
     player.reset();
 
