@@ -68,7 +68,11 @@ CPlaylistDlg::CPlaylistDlg(QWidget *parent, IFileDialogs &dialogs, std::string l
     BuildControls();
 }
 
-CPlaylistDlg::~CPlaylistDlg() = default;
+// The list watches the model, a member that goes before the window's children.
+CPlaylistDlg::~CPlaylistDlg()
+{
+    delete m_list;
+}
 
 void CPlaylistDlg::BuildControls()
 {
