@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         // Scrolling the 25,000 entries left: a page, then an entry at a time.
         QScrollBar *bar = box->verticalScrollBar();
         std::vector<double> frames;
-        for (bar->setValue(0);; ) {
+        for (bar->setValue(0);;) {
             t0 = Clock::now();
             bar->setValue(bar->value() + bar->pageStep());
             box->viewport()->repaint();

@@ -8,7 +8,8 @@
 
 #include <QMouseEvent>
 
-namespace {
+namespace
+{
 constexpr int kDisplayControl = 1023;
 constexpr int kDisplayBitmap = 168;
 } // namespace

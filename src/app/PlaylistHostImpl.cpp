@@ -5,7 +5,8 @@
 #include "platform/res/Resources.h"
 #include "widgets/BitmapStatic.h"
 
-namespace {
+namespace
+{
 constexpr int kPlaylistButton = 1010;
 constexpr int kPlaylistButtonOff = 151;
 } // namespace

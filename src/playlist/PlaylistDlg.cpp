@@ -36,11 +36,16 @@ struct SCommand {
 // The message map: button and menu ids to operations (Add File, which
 // answers whether files were added, is dispatched on its own).
 constexpr SCommand kMessageMap[] = {
-    {CPlaylistDlg::kRemoveFile, &CPlaylistDlg::RemoveFile},   {CPlaylistDlg::kMoveUp, &CPlaylistDlg::MoveUp},
-    {CPlaylistDlg::kMoveDown, &CPlaylistDlg::MoveDown},       {CPlaylistDlg::kClear, &CPlaylistDlg::Clear},
-    {CPlaylistDlg::kLoadPlaylist, &CPlaylistDlg::LoadPlaylist}, {CPlaylistDlg::kSavePlaylist, &CPlaylistDlg::SavePlaylist},
-    {CPlaylistDlg::kClose, &CPlaylistDlg::Close},             {CPlaylistDlg::kSelectAll, &CPlaylistDlg::SelectAll},
-    {CPlaylistDlg::kInvertSelect, &CPlaylistDlg::InvertSelect}, {CPlaylistDlg::kUnselectAll, &CPlaylistDlg::UnselectAll},
+    {CPlaylistDlg::kRemoveFile, &CPlaylistDlg::RemoveFile},
+    {CPlaylistDlg::kMoveUp, &CPlaylistDlg::MoveUp},
+    {CPlaylistDlg::kMoveDown, &CPlaylistDlg::MoveDown},
+    {CPlaylistDlg::kClear, &CPlaylistDlg::Clear},
+    {CPlaylistDlg::kLoadPlaylist, &CPlaylistDlg::LoadPlaylist},
+    {CPlaylistDlg::kSavePlaylist, &CPlaylistDlg::SavePlaylist},
+    {CPlaylistDlg::kClose, &CPlaylistDlg::Close},
+    {CPlaylistDlg::kSelectAll, &CPlaylistDlg::SelectAll},
+    {CPlaylistDlg::kInvertSelect, &CPlaylistDlg::InvertSelect},
+    {CPlaylistDlg::kUnselectAll, &CPlaylistDlg::UnselectAll},
     {CPlaylistDlg::kAbout, &CPlaylistDlg::About},
 };
 
@@ -260,8 +265,8 @@ void CPlaylistDlg::SaveListFileOrSay()
 void CPlaylistDlg::ShowFailure(const QString &title, const QString &what, const std::string &path,
                                const QString &reason)
 {
-    QMessageBox box(QMessageBox::Warning, title,
-                    QStringLiteral("%1\n%2").arg(what, DisplayText(path)), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, title, QStringLiteral("%1\n%2").arg(what, DisplayText(path)), QMessageBox::Ok,
+                    this);
     box.setInformativeText(reason);
     box.exec();
 }

@@ -91,9 +91,8 @@ void CEditTrackDlg::OnInitDialog(const CTrackInfo &info)
     m_genreCombo->addItem(QString());
     for (int i = 0; i < kGenreCount; ++i)
         m_genreCombo->addItem(QString::fromLatin1(kGenreNames[i]));
-    m_genreCombo->setCurrentIndex(info.m_infoGenreItem >= 0 && info.m_infoGenreItem <= kGenreCount
-                                      ? info.m_infoGenreItem
-                                      : 0);
+    m_genreCombo->setCurrentIndex(
+        info.m_infoGenreItem >= 0 && info.m_infoGenreItem <= kGenreCount ? info.m_infoGenreItem : 0);
     m_genreCombo->lineEdit()->setCursorPosition(0); // a long name shows its start
     const std::pair<int, const std::string *> fields[] = {
         {kTitle, &info.m_infoTitle},     {kAlbum, &info.m_infoAlbum}, {kArtist, &info.m_infoArtist},

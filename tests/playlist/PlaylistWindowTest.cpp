@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -322,8 +322,18 @@ TEST(PlaylistBox, KeyboardAndMouseSelection)
         {[&] { click(2); }, {2}, 2},
         {[&] { key(Qt::Key_Down); }, {3}, 3},
         {[&] { key(Qt::Key_Down, Qt::ShiftModifier); }, {3, 4}, 4},
-        {[&] { key(Qt::Key_Up, Qt::ShiftModifier); key(Qt::Key_Up, Qt::ShiftModifier); }, {2, 3}, 2},
-        {[&] { key(Qt::Key_Down, Qt::ControlModifier); key(Qt::Key_Down, Qt::ControlModifier); }, {2, 3}, 4},
+        {[&] {
+             key(Qt::Key_Up, Qt::ShiftModifier);
+             key(Qt::Key_Up, Qt::ShiftModifier);
+         },
+         {2, 3},
+         2},
+        {[&] {
+             key(Qt::Key_Down, Qt::ControlModifier);
+             key(Qt::Key_Down, Qt::ControlModifier);
+         },
+         {2, 3},
+         4},
         {[&] { key(Qt::Key_Space); }, {2, 3, 4}, 4},
         {[&] { key(Qt::Key_Space, Qt::ControlModifier); }, {2, 3}, 4},
         {[&] { click(6, Qt::ControlModifier); }, {2, 3, 6}, 6},
@@ -340,7 +350,12 @@ TEST(PlaylistBox, KeyboardAndMouseSelection)
          }(),
          39},
         {[&] { key(Qt::Key_PageUp); }, {39 - page}, 39 - page},
-        {[&] { key(Qt::Key_End); key(Qt::Key_Down); }, {39}, 39},
+        {[&] {
+             key(Qt::Key_End);
+             key(Qt::Key_Down);
+         },
+         {39},
+         39},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         steps[i].act();
@@ -506,9 +521,12 @@ TEST(PlaylistWindow, DropsAddFilesFoldersAndPlaylistsInOrder)
     const std::string list = music.Write("mix.m3u", "/else/where.mp3\r\nrelative.mp3\r\n");
     w.m_dlg->show();
     Drop(w.m_dlg.get(), {music.Path("note.txt"), one, music.Path("album"), list, music.Path("gone.mp3")});
-    const std::vector<std::string> expected = {
-        one, music.Path("album/a.Mp3"), music.Path("album/cd1/z.mp3"), music.Path("album/cd2/b.MP3"),
-        "/else/where.mp3", music.Path("relative.mp3")};
+    const std::vector<std::string> expected = {one,
+                                               music.Path("album/a.Mp3"),
+                                               music.Path("album/cd1/z.mp3"),
+                                               music.Path("album/cd2/b.MP3"),
+                                               "/else/where.mp3",
+                                               music.Path("relative.mp3")};
     EXPECT_EQ(w.Entries(), expected);
     std::string file;
     for (const std::string &e : expected)
