@@ -49,6 +49,7 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });
     connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTick(kTimerTick); });
     BuildControls();
+    setAcceptDrops(true); // files dropped here go to the playlist
     m_playlist = new CPlaylistDlg(this, *m_platform.m_dialogs, m_platform.m_listFilePath);
 }
 
@@ -132,12 +133,24 @@ void CPlayerDlg::OnCommand(int id)
 }
 
 // A press on the window itself (the display area lets presses through) moves
-// the window with the pointer.
+// the window once the pointer has moved a little, so that a double click on
+// the display stays a double click.
 void CPlayerDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    m_pressAt = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(-1, -1);
     QDialog::mousePressEvent(event);
+}
+
+// Every move over the window itself refreshes the pictures (Skin.cpp).
+void CPlayerDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    RefreshPictures();
+    if ((event->buttons() & Qt::LeftButton) && m_pressAt.x() >= 0 && windowHandle() &&
+        (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressAt = QPoint(-1, -1);
+        windowHandle()->startSystemMove();
+    }
+    QDialog::mouseMoveEvent(event);
 }
 
 // Enter and Escape never close the player; the player's keys run their
@@ -250,6 +263,3 @@ void CPlayerDlg::RedrawList()
     m_playlist->RedrawList();
 }
 
-// The Edit Track dialog comes with its own window; until then the command,
-// which no control issues, does nothing.
-void CPlayerDlg::EditTrack() {}

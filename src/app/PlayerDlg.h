@@ -11,6 +11,7 @@
 
 #include "app/PlayerPlatform.h"
 #include "panel/PanelLink.h"
+#include "playlist/PlaylistHost.h"
 #include "trackinfo/TrackInfo.h"
 #include "widgets/ScrollLabel.h"
 #include "widgets/SkinButton.h"
@@ -31,7 +32,7 @@ class CSkinSlider;
 class CWindowPlaces;
 class CPlaylistModel;
 
-class CPlayerDlg : public QDialog {
+class CPlayerDlg : public QDialog, public IPlaylistHost {
     Q_OBJECT
 public:
     static constexpr int kTimerPosition = 0;
@@ -209,6 +210,18 @@ public:
     CSkinSlider *m_volumeReadout = nullptr;
     double m_trackLengthMs = 0.0;           // the length reply, beside m_trackLength
     // ---- end of readouts ----
+    // --- The playlist window's side of the player (PlaylistHostImpl.cpp),
+    // the drops of files (PlayerDrop.cpp), the Edit Track dialog and its
+    // double click on the display (EditTrack.cpp), the scrolling title.
+    void SetPlaylistShown(int shown) override;
+    void SetCurrentPath(const std::string &path) override;
+    void ReleasePlaylistButton() override;
+    // Restores the display image after the Edit Track dialog.
+    void ShowDisplayNormal();
+    // The display area, in window pixels, from the window's table.
+    static QRect DisplayRect();
+    std::string m_scrollTitle; // the title shown while the current track plays
+    // --- end of the playlist window's block
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -216,6 +229,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildControls();
@@ -233,4 +249,5 @@ private:
     QTimer m_tickTimer;
     bool m_initialised = false;
     bool m_ending = false;
+    QPoint m_pressAt{-1, -1}; // where a press that may start a window move began
 };

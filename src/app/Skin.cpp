@@ -117,9 +117,3 @@ void CPlayerDlg::RefreshPictures()
             image->SetOffImage(i.m_off, i.m_kind);
     }
 }
-
-void CPlayerDlg::mouseMoveEvent(QMouseEvent *event)
-{
-    RefreshPictures();
-    QDialog::mouseMoveEvent(event);
-}

@@ -51,7 +51,7 @@ void CPlayerDlg::StartCurrent()
     }
     CloseTrack();
     LoadTrackInfo(m_currentPath);
-    ShowTitle(m_info.m_infoTitle);
+    ShowTitle(m_scrollTitle);
     OpenTrack(m_currentPath);
     PlayFrom(0);
     m_playing = 1;
@@ -97,7 +97,7 @@ static void StartChosenEntry(CPlayerDlg &player)
     player.RedrawList();
     player.CloseTrack();
     player.LoadTrackInfo(player.m_currentPath);
-    player.ShowTitle(player.m_info.m_infoTitle);
+    player.ShowTitle(player.m_scrollTitle);
     player.OpenTrack(player.m_currentPath);
     player.PlayFrom(player.StartOffset());
     player.m_playing = 1;

@@ -1,41 +1,136 @@
 #include "playlist/PlaylistDlg.h"
 
-#include "app/PlayerDlg.h"
-#include "platform/res/DialogTemplate.h"
-#include "playlist/PlaylistListModel.h"
+#include "platform/dialogs/QtFileDialogs.h"
+#include "platform/res/Resources.h"
+#include "playlist/AboutBox.h"
+#include "playlist/DroppedFiles.h"
+#include "playlist/ListFile.h"
+#include "playlist/PlaylistBox.h"
+#include "playlist/PlaylistHost.h"
+#include "widgets/DialogControls.h"
+#include "widgets/DisplayText.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QListView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
-namespace {
-// Window and list sizes in dialog units.
-constexpr int kWidth = 182, kHeight = 171;
-constexpr int kListX = 7, kListY = 7, kListWidth = 168, kListHeight = 128;
-constexpr int kEntryHeight = 16;
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+using Operation = void (CPlaylistDlg::*)();
+struct SCommand {
+    int m_id;
+    Operation m_operation;
+};
+
+// The message map: button and menu ids to operations (Add File, which
+// answers whether files were added, is dispatched on its own).
+constexpr SCommand kMessageMap[] = {
+    {CPlaylistDlg::kRemoveFile, &CPlaylistDlg::RemoveFile},
+    {CPlaylistDlg::kMoveUp, &CPlaylistDlg::MoveUp},
+    {CPlaylistDlg::kMoveDown, &CPlaylistDlg::MoveDown},
+    {CPlaylistDlg::kClear, &CPlaylistDlg::Clear},
+    {CPlaylistDlg::kLoadPlaylist, &CPlaylistDlg::LoadPlaylist},
+    {CPlaylistDlg::kSavePlaylist, &CPlaylistDlg::SavePlaylist},
+    {CPlaylistDlg::kClose, &CPlaylistDlg::Close},
+    {CPlaylistDlg::kSelectAll, &CPlaylistDlg::SelectAll},
+    {CPlaylistDlg::kInvertSelect, &CPlaylistDlg::InvertSelect},
+    {CPlaylistDlg::kUnselectAll, &CPlaylistDlg::UnselectAll},
+    {CPlaylistDlg::kAbout, &CPlaylistDlg::About},
+};
+
+// Why a read or write failed, in words: the system's reason where it gave
+// one, else what the file is.
+QString FailureReason(int error, const std::string &path)
+{
+    if (error != 0)
+        return QString::fromLocal8Bit(std::strerror(error));
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return QStringLiteral("It is not a regular file.");
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > kMaxListFileBytes)
+        return QStringLiteral("It is too large to be a playlist.");
+    return QStringLiteral("The file could not be read or written.");
+}
 } // namespace
 
 CPlaylistDlg::CPlaylistDlg(QWidget *parent, IFileDialogs &dialogs, std::string listFilePath)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_store(m_model, dialogs, std::move(listFilePath)), m_listModel(std::make_unique<CPlaylistListModel>(m_model))
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      m_dialogs(dialogs), m_store(m_model, dialogs, std::move(listFilePath))
 {
-    setWindowTitle(kInitialCaption);
-    setFixedSize(kWidth * kDialogUnitPixels, kHeight * kDialogUnitPixels);
-    m_view = new QListView(this);
-    m_view->setGeometry(kListX * kDialogUnitPixels, kListY * kDialogUnitPixels, kListWidth * kDialogUnitPixels,
-                        kListHeight * kDialogUnitPixels);
-    m_view->setModel(m_listModel.get());
-    m_view->setSelectionMode(QAbstractItemView::NoSelection); // the playlist model keeps the selection
-    m_view->setUniformItemSizes(true);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(kEntryHeight));
-    connect(m_view, &QListView::pressed, this, [this](const QModelIndex &index) { OnPressed(index.row()); });
-    connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex &) { PlayCurrentEntry(); });
+    setFont(DialogFont());
+    setAcceptDrops(true);
+    BuildControls();
 }
 
+// The list watches the model, a member that goes before the window's children.
 CPlaylistDlg::~CPlaylistDlg()
 {
-    m_view->setModel(nullptr);
+    delete m_list;
+}
+
+void CPlaylistDlg::BuildControls()
+{
+    const SDialogTemplate dialog = LoadDialogTemplate(kResourceId);
+    setWindowTitle(QString::fromStdString(dialog.m_title));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto *bar = new QMenuBar(this);
+    BuildMenu(bar);
+    layout->setMenuBar(bar);
+    // The dialog's size is its client area, below the menu bar.
+    auto *client = new QWidget(this);
+    client->setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
+    layout->addWidget(client);
+    for (const SDialogControl &c : dialog.m_controls) {
+        if (c.m_kind == SDialogControl::Kind::ListBox) {
+            m_list = new CPlaylistBox(m_model, client);
+            m_list->setGeometry(DialogControlRect(c));
+            m_list->setObjectName(DialogControlName(c.m_id));
+            continue;
+        }
+        QWidget *widget = MakeDialogControl(c, client);
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            button->setFocusPolicy(Qt::TabFocus);
+            const int id = c.m_id;
+            connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+        }
+    }
+    if (!m_list) // the table is built in; this only keeps a broken one from crashing
+        m_list = new CPlaylistBox(m_model, client);
+    m_list->SetActivateHandler([this] { PlayCurrentEntry(); });
+    m_list->SetDeleteHandler([this] { RemoveFile(); });
+    m_list->setFocus();
+}
+
+void CPlaylistDlg::BuildMenu(QWidget *barWidget)
+{
+    auto *bar = static_cast<QMenuBar *>(barWidget);
+    for (const SMenuPopup &popup : LoadMenuTemplate(kMenuId).m_popups) {
+        QMenu *menu = bar->addMenu(QString::fromStdString(popup.m_text));
+        for (const SMenuItem &item : popup.m_items) {
+            if (item.m_id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QString::fromStdString(item.m_text));
+            action->setObjectName(QStringLiteral("m%1").arg(item.m_id));
+            const int id = item.m_id;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        }
+    }
 }
 
 void CPlaylistDlg::OnInitDialog()
@@ -43,58 +138,226 @@ void CPlaylistDlg::OnInitDialog()
     m_store.LoadListFile();
 }
 
-void CPlaylistDlg::RedrawList()
+void CPlaylistDlg::OnCommand(int id)
 {
-    m_view->viewport()->update();
-}
-
-// Extended selection: a click selects only its entry, Ctrl flips one entry,
-// Shift selects the range from the current entry.
-void CPlaylistDlg::OnPressed(int row)
-{
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
-    if (modifiers & Qt::ControlModifier) {
-        m_model.SetSelected(row, !m_model.IsSelected(row));
-        m_model.SetCurrent(row);
-    } else if ((modifiers & Qt::ShiftModifier) && m_model.GetCurrent() >= 0) {
-        const int anchor = m_model.GetCurrent();
-        m_model.UnselectAll();
-        for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i)
-            m_model.SetSelected(i, true);
-        m_model.SetCurrent(row);
-    } else {
-        m_model.UnselectAll();
-        m_model.SetSelected(row, true);
+    if (id == kAddFile) {
+        AddFiles();
+        return;
+    }
+    for (const SCommand &command : kMessageMap) {
+        if (command.m_id == id) {
+            (this->*command.m_operation)();
+            return;
+        }
     }
 }
 
-void CPlaylistDlg::PlayCurrentEntry()
+void CPlaylistDlg::RedrawList()
 {
-    CPlayerDlg *player = FindPlayerWindow(this);
-    if (!player)
+    m_list->viewport()->update();
+}
+
+// The file dialogs open above this window; while it is hidden (Play on an
+// empty list), above the player window.
+void CPlaylistDlg::PrepareFileDialogs()
+{
+    if (auto *qt = dynamic_cast<CQtFileDialogs *>(&m_dialogs))
+        qt->SetParent(isVisible() ? this : parentWidget());
+}
+
+bool CPlaylistDlg::AddFiles()
+{
+    PrepareFileDialogs();
+    const std::vector<std::string> paths = m_dialogs.ChooseOpenFiles(CPlaylistStore::AddFilesRequest());
+    if (paths.empty())
+        return false;
+    for (const std::string &path : paths)
+        m_model.AddEntry(path);
+    SaveListFileOrSay();
+    return true;
+}
+
+// Removes every selected entry at once; the current entry (the first kept
+// one at or after it) ends selected, so one entry is always selected after a
+// removal. The list file is rewritten also when nothing was removed.
+void CPlaylistDlg::RemoveFile()
+{
+    m_model.DeleteSelected();
+    if (m_model.GetCount() > 0)
+        m_model.SetSelected(m_model.GetCurrent(), true);
+    SaveListFileOrSay();
+}
+
+void CPlaylistDlg::MoveUp()
+{
+    const int cur = m_model.GetCurrent();
+    if (cur < 0)
         return;
-    const int current = m_model.GetCurrent();
-    if (current >= 0)
-        player->m_currentPath = m_model.GetEntryText(current);
-    player->PlayCurrent();
+    if (cur == 0) {
+        m_model.SetSelected(0, true);
+        return;
+    }
+    const std::string text = m_model.GetEntryText(cur);
+    m_model.DeleteEntry(cur);
+    m_model.InsertEntry(cur - 1, text);
+    m_model.SetSelected(cur - 1, true);
+    m_list->EnsureVisible(cur - 1);
+}
+
+void CPlaylistDlg::MoveDown()
+{
+    const int n = m_model.GetCount();
+    const int cur = m_model.GetCurrent();
+    if (cur < 0)
+        return;
+    if (cur == n - 1) {
+        m_model.SetSelected(cur, true);
+        return;
+    }
+    const std::string text = m_model.GetEntryText(cur);
+    m_model.DeleteEntry(cur);
+    m_model.InsertEntry(cur + 1, text);
+    m_model.SetSelected(cur + 1, true);
+    m_list->EnsureVisible(cur + 1);
+}
+
+void CPlaylistDlg::Clear()
+{
+    m_model.ResetList();
+}
+
+void CPlaylistDlg::LoadPlaylist()
+{
+    PrepareFileDialogs();
+    const std::optional<std::string> path = m_dialogs.ChooseOpenFile(CPlaylistStore::LoadPlaylistRequest());
+    if (!path)
+        return;
+    errno = 0;
+    if (!m_store.LoadList(*path))
+        ShowFailure(QStringLiteral("Load Playlist"), QStringLiteral("The playlist could not be loaded from"), *path,
+                    FailureReason(errno, *path));
+}
+
+void CPlaylistDlg::SavePlaylist()
+{
+    PrepareFileDialogs();
+    const std::optional<std::string> path = m_dialogs.ChooseSaveFile(CPlaylistStore::SavePlaylistRequest());
+    if (!path)
+        return;
+    errno = 0;
+    if (!m_store.SaveList(*path))
+        ShowFailure(QStringLiteral("Save PlayList"), QStringLiteral("The playlist could not be saved to"), *path,
+                    FailureReason(errno, *path));
+}
+
+// The list file is rewritten without asking; a failure is only logged, and
+// the old file stays as it was.
+void CPlaylistDlg::SaveListFileOrSay()
+{
+    errno = 0;
+    if (m_store.SaveListFile())
+        return;
+    const std::string &path = m_store.GetListFilePath();
+    std::fprintf(stderr, "kestrofon: could not write the list file %s: %s\n", path.c_str(),
+                 FailureReason(errno, path).toLocal8Bit().constData());
+}
+
+void CPlaylistDlg::ShowFailure(const QString &title, const QString &what, const std::string &path,
+                               const QString &reason)
+{
+    QMessageBox box(QMessageBox::Warning, title, QStringLiteral("%1\n%2").arg(what, DisplayText(path)), QMessageBox::Ok,
+                    this);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+void CPlaylistDlg::Close()
+{
+    if (IPlaylistHost *host = IPlaylistHost::Find(this)) {
+        host->SetPlaylistShown(0);
+        host->ReleasePlaylistButton();
+    }
+    QDialog::reject();
 }
 
 void CPlaylistDlg::reject()
 {
-    if (CPlayerDlg *player = FindPlayerWindow(this))
-        player->m_playlistShown = 0;
-    QDialog::reject();
+    Close();
 }
 
-CPlayerDlg *CPlaylistDlg::FindPlayerWindow(const QWidget *from)
+void CPlaylistDlg::SelectAll()
 {
-    // Our own player first, where several players share the process (tests).
-    if (auto *own = qobject_cast<CPlayerDlg *>(from->parentWidget()))
-        if (own->windowTitle() == QLatin1String(CPlayerDlg::kTitle))
-            return own;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->windowTitle() == QLatin1String(CPlayerDlg::kTitle))
-            if (auto *player = qobject_cast<CPlayerDlg *>(widget))
-                return player;
-    return nullptr;
+    m_model.SelectAll();
+}
+
+void CPlaylistDlg::InvertSelect()
+{
+    m_model.InvertSelection();
+    RedrawList();
+}
+
+void CPlaylistDlg::UnselectAll()
+{
+    m_model.UnselectAll();
+    RedrawList();
+}
+
+void CPlaylistDlg::About()
+{
+    CAboutBox box(this);
+    box.exec();
+}
+
+void CPlaylistDlg::PlayCurrentEntry()
+{
+    IPlaylistHost *host = IPlaylistHost::Find(this);
+    if (!host)
+        return;
+    const int current = m_model.GetCurrent();
+    if (current >= 0)
+        host->SetCurrentPath(m_model.GetEntryText(current));
+    host->PlayCurrent();
+}
+
+bool CPlaylistDlg::AddDroppedPaths(const std::vector<std::string> &paths)
+{
+    const std::vector<std::string> entries = EntriesFromDroppedPaths(paths);
+    if (entries.empty())
+        return false;
+    for (const std::string &entry : entries)
+        m_model.AddEntry(entry);
+    SaveListFileOrSay();
+    return true;
+}
+
+std::vector<std::string> CPlaylistDlg::DroppedPaths(const QMimeData *mime)
+{
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The URL's own percent-encoded bytes, so names that are not valid
+        // in the locale's encoding arrive as they are on disk.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            paths.push_back(bytes.toStdString());
+    }
+    return paths;
+}
+
+void CPlaylistDlg::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void CPlaylistDlg::dropEvent(QDropEvent *event)
+{
+    const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    AddDroppedPaths(paths);
 }

@@ -1,56 +1,91 @@
 #pragma once
-// The playlist window: the playlist in a list view beside the player window.
-// It finds the player window by its title, as the player's other windows do,
-// and plays an entry on a double click. Holds the playlist model and its files.
-// GUI thread only.
+// The playlist window: the playlist in its own list beside the player window,
+// with buttons and a menu to add, remove, reorder, select, clear, load and
+// save entries, built from dialog table 153 and menu table 154. It reaches
+// the player window only through IPlaylistHost, found by the player's title.
+// Holds the playlist model and its files. GUI thread only.
 
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
 
 #include <QDialog>
 
-#include <memory>
 #include <string>
+#include <vector>
 
-class QListView;
-class CPlaylistListModel;
-class CPlayerDlg;
+class CPlaylistBox;
+class QMimeData;
 
-class CPlaylistDlg : public QDialog {
+class CPlaylistDlg : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static constexpr const char *kCaption = "Kestrofon List";
     static constexpr const char *kInitialCaption = "Kestrofon List ";
+    static constexpr int kResourceId = 153;
+    static constexpr int kMenuId = 154;
 
+    // Commands: buttons and menu items.
+    static constexpr int kAddFile = 1014, kRemoveFile = 1013, kMoveUp = 1015, kMoveDown = 1012;
+    static constexpr int kClear = 32771, kLoadPlaylist = 32772, kSavePlaylist = 32773, kClose = 32774;
+    static constexpr int kSelectAll = 32775, kInvertSelect = 32776, kUnselectAll = 32778, kAbout = 32779;
+    static constexpr int kListControl = 1016;
+
+    // dialogs are the platform's file dialogs; they must outlive the window.
     CPlaylistDlg(QWidget *parent, IFileDialogs &dialogs, std::string listFilePath);
     ~CPlaylistDlg() override;
 
     // Loads the list file; run once when the window is set up.
     void OnInitDialog();
+    // A command of the buttons or the menu, by id; unknown ids do nothing.
+    void OnCommand(int id);
 
     CPlaylistModel &Model() { return m_model; }
     CPlaylistStore &Store() { return m_store; }
-    QListView *ListView() const { return m_view; }
+    CPlaylistBox *ListBox() const { return m_list; }
 
-    bool AddFiles() { return m_store.AddFiles(); }
+    // "Add File": the MP3 dialog (above this window, or above the player
+    // while this one is hidden); the chosen files are appended and the list
+    // file rewritten. False when the user cancelled.
+    bool AddFiles();
+    void RemoveFile();
+    void MoveUp();
+    void MoveDown();
+    void Clear();
+    void LoadPlaylist();
+    void SavePlaylist();
+    void Close();
+    void SelectAll();
+    void InvertSelect();
+    void UnselectAll();
+    void About();
     void RedrawList();
 
     // Plays the current entry in the player window, as a double click does.
     void PlayCurrentEntry();
 
-    // The top-level window titled "Kestrofon", if it is a player: the one that
-    // owns from, where it has that title, else the first found.
-    static CPlayerDlg *FindPlayerWindow(const QWidget *from);
+    // Adds what dropped paths name (see EntriesFromDroppedPaths) as Add File
+    // adds its files, then rewrites the list file. False when nothing was added.
+    bool AddDroppedPaths(const std::vector<std::string> &paths);
+    // The local paths of a drop, as the system's bytes; empty when it holds none.
+    static std::vector<std::string> DroppedPaths(const QMimeData *mime);
 
-    // Close (the close box): hides the window and tells the player, whose
-    // playlist button then shows it again. The list stays as it is.
+    // Close box and Escape: as the menu's Close.
     void reject() override;
 
-private:
-    void OnPressed(int row);
+  protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+  private:
+    void BuildControls();
+    void BuildMenu(QWidget *bar);
+    void PrepareFileDialogs();
+    void SaveListFileOrSay();
+    void ShowFailure(const QString &title, const QString &what, const std::string &path, const QString &reason);
 
     CPlaylistModel m_model;
+    IFileDialogs &m_dialogs;
     CPlaylistStore m_store;
-    std::unique_ptr<CPlaylistListModel> m_listModel;
-    QListView *m_view = nullptr; // a child of this window
+    CPlaylistBox *m_list = nullptr; // a child of this window
 };

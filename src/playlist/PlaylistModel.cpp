@@ -152,6 +152,56 @@ void CPlaylistModel::ResetList()
     NotifyChanged(PlaylistChange::Kind::Reset, -1, -1);
 }
 
+int CPlaylistModel::DeleteSelected()
+{
+    if (std::find(m_selected.begin(), m_selected.end(), 1) == m_selected.end())
+        return 0;
+    NotifyChanging(PlaylistChange::Kind::Reset, -1, -1);
+    const size_t count = m_texts.size();
+    size_t kept = 0;
+    size_t removedBytes = 0;
+    int current = m_current;
+    for (size_t i = 0; i < count; ++i) {
+        if (m_selected[i]) {
+            removedBytes += m_texts[i].size();
+            if (static_cast<int>(i) < m_current)
+                --current;
+            continue;
+        }
+        if (kept != i) {
+            m_texts[kept] = m_texts[i];
+            m_selected[kept] = m_selected[i];
+        }
+        ++kept;
+    }
+    const int removed = static_cast<int>(count - kept);
+    m_liveBytes -= removedBytes;
+    m_texts.resize(kept);
+    m_selected.resize(kept);
+    m_current = kept == 0 ? -1 : std::min(current, static_cast<int>(kept) - 1);
+    CompactIfWasteful();
+    NotifyChanged(PlaylistChange::Kind::Reset, -1, -1);
+    return removed;
+}
+
+void CPlaylistModel::SelectRange(int first, int last, bool exclusive)
+{
+    if (m_texts.empty())
+        return;
+    if (first > last)
+        std::swap(first, last);
+    first = std::max(first, 0);
+    last = std::min(last, GetCount() - 1);
+    if (exclusive)
+        std::fill(m_selected.begin(), m_selected.end(), 0);
+    for (int i = first; i <= last; ++i)
+        m_selected[static_cast<size_t>(i)] = 1;
+    if (exclusive)
+        NotifyChanged(PlaylistChange::Kind::Selection, 0, GetCount() - 1);
+    else if (first <= last)
+        NotifyChanged(PlaylistChange::Kind::Selection, first, last);
+}
+
 void CPlaylistModel::SelectAll()
 {
     if (m_texts.empty())

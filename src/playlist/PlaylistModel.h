@@ -66,6 +66,11 @@ class CPlaylistModel
     int DeleteEntry(int index);
     // Removes every entry.
     void ResetList();
+    // Removes every selected entry in one pass, with one Reset notice when
+    // any went; returns the number removed. The current entry ends where
+    // deleting them one by one from the top would leave it: on the first
+    // entry kept at or after its old place, else on the last entry.
+    int DeleteSelected();
 
     // Selects every entry, first to last, so the last one ends current.
     void SelectAll();
@@ -74,6 +79,9 @@ class CPlaylistModel
     void InvertSelection();
     // Clears every flag; the current entry stays.
     void UnselectAll();
+    // Selects first..last (either order, clamped to the list), clearing every
+    // other flag when exclusive; the current entry does not move. One notice.
+    void SelectRange(int first, int last, bool exclusive);
 
   private:
     void NotifyChanging(PlaylistChange::Kind kind, int first, int last);

@@ -3,9 +3,9 @@
 #include "../app/PlayerTestSupport.h"
 
 #include "platform/media/MediaService.h"
+#include "playlist/PlaylistBox.h"
 
 #include <QElapsedTimer>
-#include <QListView>
 #include <QTest>
 
 namespace {
@@ -85,10 +85,10 @@ TEST(PlayerPlays, PanelKeysDriveTheWindowAndADoubleClickPlaysAnEntry)
 
     // A double click on the first entry plays it.
     CPlaylistDlg *list = p.PlaylistWindow();
-    QListView *view = list->ListView();
-    const QRect first = view->visualRect(view->model()->index(0, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    CPlaylistBox *box = list->ListBox();
+    const QRect first = box->ItemRect(0);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(p.m_playing, 1);
     EXPECT_EQ(p.m_currentPath, Fixture("long-cbr128.mp3"));
     p.PowerOff();

@@ -223,3 +223,54 @@ TEST(PlaylistModel, ManyDeletesKeepTheRemainingTexts)
         EXPECT_EQ(model.GetEntryText(100 + i), "/m/added-" + std::to_string(i) + pad);
     }
 }
+
+// Removing the selected entries in one pass leaves what removing them one by
+// one from the top leaves, the current entry included.
+TEST(PlaylistModel, DeleteSelectedMatchesRemovingOneByOne)
+{
+    struct Case {
+        std::vector<int> selected;
+        int current;
+    };
+    const Case cases[] = {{{1, 3}, 3}, {{1, 3}, 4}, {{1, 3}, 0}, {{3, 4}, 4}, {{0, 1, 2, 3, 4}, 2}, {{}, 2}, {{2}, 2}};
+    for (const Case &c : cases) {
+        CPlaylistModel one, slow;
+        for (CPlaylistModel *m : {&one, &slow}) {
+            Fill(*m, 5);
+            for (int row : c.selected)
+                m->SetSelected(row, true);
+            m->SetCurrent(c.current);
+        }
+        for (int n = slow.GetSelectedCount(); n > 0; --n) {
+            int i = 0;
+            while (!slow.IsSelected(i))
+                ++i;
+            slow.DeleteEntry(i);
+        }
+        CRecorder recorder(one);
+        one.AddObserver(&recorder);
+        EXPECT_EQ(one.DeleteSelected(), static_cast<int>(c.selected.size()));
+        ASSERT_EQ(one.GetCount(), slow.GetCount());
+        for (int i = 0; i < one.GetCount(); ++i)
+            EXPECT_EQ(one.GetEntryText(i), slow.GetEntryText(i));
+        EXPECT_EQ(one.GetCurrent(), slow.GetCurrent());
+        EXPECT_TRUE(Selected(one).empty());
+        EXPECT_EQ(recorder.m_log.size(), c.selected.empty() ? 0u : 2u);
+        one.RemoveObserver(&recorder);
+    }
+}
+
+TEST(PlaylistModel, SelectRangeExclusiveOrAddedAndClamped)
+{
+    CPlaylistModel model;
+    Fill(model, 6);
+    model.SetSelected(0, true);
+    model.SetCurrent(5);
+    model.SelectRange(4, 2, false);
+    EXPECT_EQ(Selected(model), std::vector<int>({0, 2, 3, 4}));
+    EXPECT_EQ(model.GetCurrent(), 5);
+    model.SelectRange(-3, 1, true);
+    EXPECT_EQ(Selected(model), std::vector<int>({0, 1}));
+    model.SelectRange(4, 99, true);
+    EXPECT_EQ(Selected(model), std::vector<int>({4, 5}));
+}

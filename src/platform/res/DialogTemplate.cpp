@@ -19,6 +19,20 @@ bool ParseKind(const std::string &word, SDialogControl::Kind &kind)
         kind = SDialogControl::Kind::Text;
     else if (word == "hidden")
         kind = SDialogControl::Kind::Hidden;
+    else if (word == "label")
+        kind = SDialogControl::Kind::Label;
+    else if (word == "button")
+        kind = SDialogControl::Kind::Button;
+    else if (word == "defbutton")
+        kind = SDialogControl::Kind::DefButton;
+    else if (word == "listbox")
+        kind = SDialogControl::Kind::ListBox;
+    else if (word == "edit")
+        kind = SDialogControl::Kind::Edit;
+    else if (word == "memo")
+        kind = SDialogControl::Kind::Memo;
+    else if (word == "combo")
+        kind = SDialogControl::Kind::Combo;
     else
         return false;
     return true;

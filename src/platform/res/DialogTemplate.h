@@ -8,8 +8,11 @@
 #include <vector>
 
 struct SDialogControl {
-    enum class Kind { Bitmap, Text, Hidden };
-    int m_id = 0;
+    // Bitmap, Text and Hidden are the player's statics; the others are the
+    // standard controls of the other dialogs (Memo: a multi-line, read-only
+    // edit with a vertical scroll bar; Combo: a drop-down with an edit field).
+    enum class Kind { Bitmap, Text, Hidden, Label, Button, DefButton, ListBox, Edit, Memo, Combo };
+    int m_id = 0; // -1: a control that is never addressed (a label)
     Kind m_kind = Kind::Text;
     int m_bitmapId = 0; // 0: none
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;

@@ -44,3 +44,13 @@ QIcon LoadApplicationIcon()
         icon.addFile(QStringLiteral(":/icon/hicolor/%1x%1/apps/kestrofon.png").arg(size), QSize(size, size));
     return icon;
 }
+
+SMenuTemplate LoadMenuTemplate(int id)
+{
+    QFile file(QStringLiteral(":/menus/%1.txt").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return ParseMenuTemplate(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        .value_or(SMenuTemplate{});
+}

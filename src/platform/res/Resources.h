@@ -3,6 +3,7 @@
 // tables by dialog id. GUI thread only (QPixmap).
 
 #include "platform/res/DialogTemplate.h"
+#include "platform/res/MenuTemplate.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -22,3 +23,6 @@ SDialogTemplate LoadDialogTemplate(int id);
 // The application's icon (the pictures installed into the hicolor theme), for
 // its windows.
 QIcon LoadApplicationIcon();
+
+// The menu table with the given id; an empty menu when there is none.
+SMenuTemplate LoadMenuTemplate(int id);

@@ -45,3 +45,47 @@ TEST(Resources, PlayerWindowTableAndItsBitmaps)
     }
     EXPECT_TRUE(LoadResourceBitmap(1).isNull());
 }
+
+TEST(MenuTemplate, ParsesPopupsItemsAndSeparatorsAndRejectsMalformedRows)
+{
+    auto m = ParseMenuTemplate("# comment\npopup File\nitem 7 Open it\nseparator\npopup Edit\nitem 8 Cut\n");
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->m_popups.size(), 2u);
+    EXPECT_EQ(m->m_popups[0].m_text, "File");
+    ASSERT_EQ(m->m_popups[0].m_items.size(), 2u);
+    EXPECT_EQ(m->m_popups[0].m_items[0].m_id, 7);
+    EXPECT_EQ(m->m_popups[0].m_items[0].m_text, "Open it");
+    EXPECT_EQ(m->m_popups[0].m_items[1].m_id, 0);
+    EXPECT_EQ(m->m_popups[1].m_items[0].m_text, "Cut");
+    EXPECT_FALSE(ParseMenuTemplate("item 7 Open\n"));            // before any popup
+    EXPECT_FALSE(ParseMenuTemplate("popup F\nitem x Open\n"));   // no id
+    EXPECT_FALSE(ParseMenuTemplate("popup F\nitem 7\n"));        // no text
+    EXPECT_FALSE(ParseMenuTemplate("popup F\nbutton 7 Open\n")); // unknown row
+}
+
+// The other dialogs' tables and the playlist window's menu are built in and
+// parse; their sizes are the windows' own.
+TEST(Resources, DialogAndMenuTables)
+{
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name};
+    QGuiApplication app(argc, argv);
+    const SDialogTemplate playlist = LoadDialogTemplate(153);
+    EXPECT_EQ(playlist.m_title, "Kestrofon List ");
+    EXPECT_EQ(playlist.m_width, 182);
+    EXPECT_EQ(playlist.m_height, 171);
+    ASSERT_TRUE(playlist.Find(1016));
+    EXPECT_EQ(playlist.Find(1016)->m_kind, SDialogControl::Kind::ListBox);
+    const SDialogTemplate edit = LoadDialogTemplate(170);
+    EXPECT_EQ(edit.m_title, "Edit Track");
+    EXPECT_EQ(edit.m_controls.size(), 14u);
+    EXPECT_EQ(edit.Find(1038)->m_kind, SDialogControl::Kind::Memo);
+    EXPECT_EQ(edit.Find(1029)->m_kind, SDialogControl::Kind::Combo);
+    EXPECT_EQ(LoadDialogTemplate(180).m_title, "Kestrofon About");
+    const SMenuTemplate menu = LoadMenuTemplate(154);
+    ASSERT_EQ(menu.m_popups.size(), 3u);
+    EXPECT_EQ(menu.m_popups[0].m_items.size(), 5u);
+    EXPECT_EQ(menu.m_popups[2].m_items[0].m_id, 32779);
+    EXPECT_TRUE(LoadMenuTemplate(1).m_popups.empty());
+}

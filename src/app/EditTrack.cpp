@@ -1,0 +1,48 @@
+// The Edit Track dialog, offered while a track plays: by command 1023 and by
+// a double click on the display area (whose control lets presses through).
+#include "app/PlayerDlg.h"
+
+#include "platform/res/Resources.h"
+#include "trackinfo/EditTrackDlg.h"
+
+#include <QMouseEvent>
+
+namespace
+{
+constexpr int kDisplayControl = 1023;
+} // namespace
+
+void CPlayerDlg::EditTrack()
+{
+    if (m_playing != 1)
+        return;
+    CEditTrackDlg dialog(m_info, this);
+    dialog.exec(); // always ends as Cancel, after which the display is restored
+    ShowDisplayNormal();
+}
+
+void CPlayerDlg::ShowDisplayNormal()
+{
+    m_display.ShowNormal();
+}
+
+QRect CPlayerDlg::DisplayRect()
+{
+    const SDialogTemplate dialog = LoadDialogTemplate(102);
+    const SDialogControl *display = dialog.Find(kDisplayControl);
+    if (!display)
+        return {};
+    return QRect(display->m_x * kDialogUnitPixels, display->m_y * kDialogUnitPixels,
+                 display->m_width * kDialogUnitPixels, display->m_height * kDialogUnitPixels);
+}
+
+void CPlayerDlg::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_pressAt = QPoint(-1, -1);
+    if (event->button() == Qt::LeftButton && DisplayRect().contains(event->position().toPoint())) {
+        event->accept();
+        EditTrack();
+        return;
+    }
+    QDialog::mouseDoubleClickEvent(event);
+}

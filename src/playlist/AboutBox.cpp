@@ -1,0 +1,22 @@
+#include "playlist/AboutBox.h"
+
+#include "platform/res/Resources.h"
+#include "widgets/DialogControls.h"
+
+#include <QPushButton>
+
+CAboutBox::CAboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    const SDialogTemplate dialog = LoadDialogTemplate(kResourceId);
+    setWindowTitle(QString::fromStdString(dialog.m_title));
+    setFont(DialogFont());
+    setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
+    for (const SDialogControl &c : dialog.m_controls) {
+        QWidget *widget = MakeDialogControl(c, this);
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            connect(button, &QPushButton::clicked, this, &QDialog::accept);
+            button->setFocus();
+        }
+    }
+}

@@ -1,0 +1,122 @@
+#include "trackinfo/EditTrackDlg.h"
+
+#include "platform/res/Resources.h"
+#include "trackinfo/GenreNames.h"
+#include "widgets/DialogControls.h"
+#include "widgets/DisplayText.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace
+{
+
+// A genre drop-down that shows the track's genre and cannot be changed: its
+// text can be selected, its list does not open.
+class CFixedCombo : public QComboBox
+{
+  public:
+    using QComboBox::QComboBox;
+    void showPopup() override {}
+
+  protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Copying and moving within the text stay; nothing that changes the pick.
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_F4:
+            event->ignore();
+            return;
+        default:
+            if (event->modifiers() & Qt::AltModifier) {
+                event->ignore();
+                return;
+            }
+            QComboBox::keyPressEvent(event);
+        }
+    }
+};
+
+// The report's lines end with CR LF.
+QString ReportText(const std::string &report)
+{
+    QString text = DisplayText(report);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+} // namespace
+
+CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    const SDialogTemplate dialog = LoadDialogTemplate(kResourceId);
+    setWindowTitle(QString::fromStdString(dialog.m_title));
+    // A size smaller than the other windows', so that the labels fit their places.
+    setFont(DialogFont(kFontPoints));
+    setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
+    for (const SDialogControl &c : dialog.m_controls) {
+        if (c.m_kind == SDialogControl::Kind::Combo) {
+            m_genreCombo = new CFixedCombo(this);
+            m_genreCombo->setEditable(true);
+            QRect rect = DialogControlRect(c);
+            rect.setHeight(std::min(rect.height(), 14 * kDialogUnitPixels));
+            m_genreCombo->setGeometry(rect);
+            m_genreCombo->setObjectName(DialogControlName(c.m_id));
+            m_genreCombo->lineEdit()->setReadOnly(true);
+            continue;
+        }
+        QWidget *widget = MakeDialogControl(c, this);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->setReadOnly(true);
+        if (auto *button = qobject_cast<QPushButton *>(widget))
+            connect(button, &QPushButton::clicked, this, &QDialog::reject); // "Ok" keeps nothing
+    }
+    if (!m_genreCombo) // the table is built in; this only keeps a broken one from crashing
+        m_genreCombo = new CFixedCombo(this);
+    OnInitDialog(info);
+}
+
+void CEditTrackDlg::OnInitDialog(const CTrackInfo &info)
+{
+    m_genreCombo->addItem(QString());
+    for (int i = 0; i < kGenreCount; ++i)
+        m_genreCombo->addItem(QString::fromLatin1(kGenreNames[i]));
+    m_genreCombo->setCurrentIndex(
+        info.m_infoGenreItem >= 0 && info.m_infoGenreItem <= kGenreCount ? info.m_infoGenreItem : 0);
+    m_genreCombo->lineEdit()->setCursorPosition(0); // a long name shows its start
+    const std::pair<int, const std::string *> fields[] = {
+        {kTitle, &info.m_infoTitle},     {kAlbum, &info.m_infoAlbum}, {kArtist, &info.m_infoArtist},
+        {kComment, &info.m_infoComment}, {kYear, &info.m_infoYear},   {kTrack, &info.m_infoTrack},
+    };
+    for (const auto &[id, text] : fields) {
+        if (auto *edit = findChild<QLineEdit *>(DialogControlName(id))) {
+            edit->setText(DisplayText(*text));
+            edit->setCursorPosition(0);
+        }
+    }
+    if (auto *report = findChild<QPlainTextEdit *>(DialogControlName(kReport)))
+        report->setPlainText(ReportText(info.m_infoReport));
+    if (auto *ok = findChild<QPushButton *>(DialogControlName(kOk)))
+        ok->setFocus();
+}
+
+QString CEditTrackDlg::FieldText(int id) const
+{
+    if (id == kGenre)
+        return m_genreCombo->currentText();
+    if (auto *edit = findChild<QLineEdit *>(DialogControlName(id)))
+        return edit->text();
+    if (auto *report = findChild<QPlainTextEdit *>(DialogControlName(id)))
+        return report->toPlainText();
+    return {};
+}
