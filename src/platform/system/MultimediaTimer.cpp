@@ -66,8 +66,10 @@ private:
             for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
                 if (it->second.m_due < next->second.m_due)
                     next = it;
-            if (Clock::now() < next->second.m_due) {
-                m_wake.wait_until(lock, next->second.m_due);
+            // A copy: the timer may be killed while this waits without the lock.
+            const Clock::time_point dueAt = next->second.m_due;
+            if (Clock::now() < dueAt) {
+                m_wake.wait_until(lock, dueAt);
                 continue;
             }
             const int id = next->first;
