@@ -58,4 +58,5 @@ void CPlayerDlg::BeginTracking()
 {
     m_trackLength = static_cast<float>(ReadStatusMs("status mpeg length") * 0.001);
     StartPositionTimer();
+    Notify(IPlayerNotices::EChange::Track);
 }

@@ -10,6 +10,7 @@
 // parts, and tests inspect them.
 
 #include "app/PlayerPlatform.h"
+#include "desktop/PlayerNotices.h"
 #include "panel/PanelLink.h"
 #include "trackinfo/TrackInfo.h"
 
@@ -112,6 +113,20 @@ public:
     CBitmapStatic *Control(int id) const;
     SPlayerPlatform &Platform() { return m_platform; }
 
+    // --- Desktop notices: changes the desktop must hear of (desktop/) ---
+    void SetNotices(IPlayerNotices *notices) { m_notices = notices; }
+    void Notify(IPlayerNotices::EChange change)
+    {
+        if (m_notices)
+            m_notices->OnPlayerChange(change);
+    }
+    // --- Seek and volume steps (the readouts' operations) ---
+    // Plays the open track from seconds, as a release of the time readout does.
+    void SeekTo(double seconds);
+    // Moves the master volume by notches, as the volume readout does.
+    void StepVolume(int notches);
+    // --- end ---
+
     // State
     int m_elapsedMin = 0;
     int m_elapsedSec = 0;
@@ -160,4 +175,5 @@ private:
     QTimer m_tickTimer;
     bool m_initialised = false;
     bool m_ending = false;
+    IPlayerNotices *m_notices = nullptr; // not owned; null when nothing listens
 };

@@ -135,6 +135,7 @@ void CPlayerDlg::StopTrack()
         ResetPanelTime();
         m_playing = 0;
     }
+    Notify(IPlayerNotices::EChange::State);
 }
 
 void CPlayerDlg::TogglePause()
@@ -154,6 +155,7 @@ void CPlayerDlg::TogglePause()
             SendIndicators();
         }
     }
+    Notify(IPlayerNotices::EChange::State);
 }
 
 // Flips a mode flag and its indicator bit together.
@@ -164,6 +166,7 @@ static void FlipMode(CPlayerDlg &player, int &flag, int bit)
         player.m_indicators += flag ? bit : -bit;
         player.SendIndicators();
     }
+    player.Notify(IPlayerNotices::EChange::Modes);
 }
 
 void CPlayerDlg::ToggleRepeatAll()

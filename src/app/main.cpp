@@ -1,12 +1,48 @@
-// kestrofon: the player. It takes no arguments and keeps no settings.
+// kestrofon: the player.
+//   kestrofon [--enqueue] [FILE|FOLDER|PLAYLIST.m3u ...]
+// The named files join the playlist and the first plays; when a player already
+// runs for this user, they are handed to it instead.
 #include "app/PlayerApp.h"
+#include "app/PlayerDlg.h"
+#include "desktop/CommandLine.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/FileExpansion.h"
+#include "desktop/OpenFiles.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    const SCommandLine line = ParseCommandLine(argc, argv);
+    switch (line.m_action) {
+    case SCommandLine::EAction::Help:
+    case SCommandLine::EAction::Version:
+        std::fputs(line.m_text.c_str(), stdout);
+        return 0;
+    case SCommandLine::EAction::Error:
+        std::fputs(line.m_text.c_str(), stderr);
+        return kUsageErrorExit;
+    case SCommandLine::EAction::Run:
+        break;
+    }
+
+    const SExpandedPaths files = ExpandPaths(line.m_paths);
+    for (const std::string &missing : files.m_missing)
+        std::fprintf(stderr, "kestrofon: %s: no such file or folder; skipped\n", missing.c_str());
+    const bool play = !line.m_enqueue;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrofon"));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));
-    return CPlayerApp().InitInstance(MakeLinuxPlatform());
+
+    CDesktopSession session;
+    if (session.Start(files.m_entries, play) == CDesktopSession::EStart::HandedOn)
+        return files.m_missing.empty() ? 0 : 1;
+    return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
+        std::unique_ptr<QObject> attached = session.Attach(player);
+        OpenEntries(player, files.m_entries, play);
+        return attached;
+    });
 }
