@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -114,6 +115,7 @@ TEST_F(MprisServiceTest, PlayPauseAndStopFollowThePlayState)
     EXPECT_TRUE(h.m_media->Take().empty());
     service.Pause();
     EXPECT_EQ(service.PlaybackStatus(), "Paused");
+    h.m_media->Take();
     service.Play();
     EXPECT_EQ(h.m_media->Take(), std::vector<std::string>({"resume mpeg", "status mpeg length"}));
     service.Stop();
@@ -155,14 +157,19 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
     service.Play();
     h.m_media->m_positionReply = "10000";
     h.m_media->Take();
+    // The seek's command, then the position read for the Seeked signal.
+    auto sent = [&](const char *command) {
+        const std::vector<std::string> commands = h.m_media->Take();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
     service.Seek(5'000'000);
-    EXPECT_EQ(h.m_media->Take().back(), "play mpeg from 15000\tnotify");
+    EXPECT_TRUE(sent("play mpeg from 15000\tnotify"));
     service.SetPosition(QDBusObjectPath("/org/kestrofon/Track/999"), 1'000'000); // another track: ignored
     EXPECT_TRUE(h.m_media->Take().empty());
     service.SetPosition(service.Metadata().value("mpris:trackid").value<QDBusObjectPath>(), 61'900'000);
-    EXPECT_EQ(h.m_media->Take().back(), "play mpeg from 61000\tnotify");
+    EXPECT_TRUE(sent("play mpeg from 61000\tnotify"));
     service.Seek(-60'000'000); // before the start: from the start
-    EXPECT_EQ(h.m_media->Take().back(), "play mpeg from 0\tnotify");
+    EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
     service.Seek(500'000'000); // beyond the end: the next track
     EXPECT_EQ(p.m_currentPath, Fixture("id3v1-1.mp3"));
     service.Stop();

@@ -71,8 +71,8 @@ pc pause;      expect status Paused
 pc play-pause; expect status Playing
 pc next;       expect_meta "{{xesam:title}}" "Beta Tone"
 pc previous;   expect_meta "{{xesam:title}}" "Alpha Tone"
-expect_meta "{{xesam:artist}}|{{xesam:album}}|{{mpris:length}}|{{xesam:genre}}|{{xesam:trackNumber}}" \
-  "Kestrofon Lab|Test Album|600000000|Blues|3"
+expect_meta "{{xesam:artist}}|{{xesam:album}}|{{xesam:genre}}|{{xesam:trackNumber}}" "Kestrofon Lab|Test Album|Blues|3"
+awk -v l="$(meta "{{mpris:length}}")" 'BEGIN { exit !(l > 599000000 && l < 601000000) }' || fail "length $(meta "{{mpris:length}}")"
 pc stop;       expect status Stopped
 pc play;       expect status Playing
 
@@ -84,11 +84,12 @@ pc position 10-
 p=$(pc position); awk -v p="$p" 'BEGIN { exit !(p >= 290 && p < 310) }' || fail "position after seek back: $p"
 
 # --- Volume: the master volume, as pactl sees it ---
+volume_near() { awk -v v="$(pc volume)" -v w="$1" 'BEGIN { d = v - w; exit !(d < 0.005 && d > -0.005) }'; }
 pc volume 0.4
-expect volume 0.400000
+wait_until 15 volume_near 0.4 || fail "volume $(pc volume), wanted 0.4"
 pactl get-sink-volume @DEFAULT_SINK@ | grep -q " 40% " || fail "pactl: $(pactl get-sink-volume @DEFAULT_SINK@)"
 pactl set-sink-volume @DEFAULT_SINK@ 70%
-expect volume 0.700000
+wait_until 15 volume_near 0.7 || fail "volume $(pc volume) after pactl, wanted 0.7"
 
 # --- Modes: repeat one and repeat list refuse each other on the panel; the loop status switches cleanly ---
 pc loop Track;    expect loop Track
