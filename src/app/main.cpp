@@ -33,13 +33,22 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kestrofon: %s: no such file or folder; skipped\n", missing.c_str());
     const bool play = !line.m_enqueue;
 
+    const int handedOnExit = files.m_missing.empty() ? 0 : 1;
+    CDesktopSession::EStart early;
+    {
+        QCoreApplication core(argc, argv);
+        early = CDesktopSession::HandOverFirst(files.m_entries, play);
+    }
+    if (early == CDesktopSession::EStart::HandedOn)
+        return handedOnExit;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrofon"));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));
 
     CDesktopSession session;
-    if (session.Start(files.m_entries, play) == CDesktopSession::EStart::HandedOn)
-        return files.m_missing.empty() ? 0 : 1;
+    if (session.Start(files.m_entries, play, early) == CDesktopSession::EStart::HandedOn)
+        return handedOnExit;
     return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
         std::unique_ptr<QObject> attached = session.Attach(player);
         OpenEntries(player, files.m_entries, play);

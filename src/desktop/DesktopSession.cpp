@@ -51,22 +51,39 @@ bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entrie
     }
 }
 
-CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &entries, bool play)
+CDesktopSession::EStart CDesktopSession::HandOverFirst(const std::vector<std::string> &entries, bool play)
+{
+    const QString name = QStringLiteral("kestrofon-hand-over");
+    EStart result = EStart::First;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (!bus.isConnected())
+            result = EStart::NoBus;
+        else if (bus.interface()->isServiceRegistered(kServiceName).value())
+            result = HandOverEntries(bus, entries, play, kHandOverTimeoutMs) ? EStart::HandedOn : EStart::Alone;
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return result;
+}
+
+CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &entries, bool play, EStart early)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (early == EStart::NoBus || !bus.isConnected()) {
         std::fprintf(stderr, "kestrofon: no D-Bus session bus; media keys and MPRIS clients cannot reach the "
                              "player\n");
         return EStart::NoBus;
     }
     m_connected = true;
     QDBusConnectionInterface *busInterface = bus.interface();
-    const auto claim = busInterface->registerService(kServiceName, QDBusConnectionInterface::DontQueueService,
-                                                     QDBusConnectionInterface::DontAllowReplacement);
-    if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered)
-        return EStart::First;
-    if (HandOverEntries(bus, entries, play, kHandOverTimeoutMs))
-        return EStart::HandedOn;
+    if (early != EStart::Alone) {
+        const auto claim = busInterface->registerService(kServiceName, QDBusConnectionInterface::DontQueueService,
+                                                         QDBusConnectionInterface::DontAllowReplacement);
+        if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered)
+            return EStart::First;
+        if (HandOverEntries(bus, entries, play, kHandOverTimeoutMs))
+            return EStart::HandedOn;
+    }
     std::fprintf(stderr, "kestrofon: the running player did not answer within %d seconds; starting a player of "
                          "its own\n",
                  kHandOverTimeoutMs / 1000);

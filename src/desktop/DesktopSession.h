@@ -23,11 +23,19 @@ public:
     };
     static constexpr int kHandOverTimeoutMs = 2000;
 
-    // Connects to the session bus and takes the player's name, or hands the
-    // entries (already expanded, absolute) to the player that holds it. With no
-    // entries the running player is raised. Says on standard error when the
-    // bus is missing or the running player did not answer.
-    EStart Start(const std::vector<std::string> &entries, bool play);
+    // Before the GUI application exists (connecting to the display costs a
+    // second start more than the hand-over itself): when a player holds the
+    // name, hands the entries (already expanded, absolute) to it; with no
+    // entries it is raised. Uses a connection of its own, closed on return.
+    // HandedOn, Alone (it did not answer in time), NoBus, or First when no
+    // player runs. Needs a QCoreApplication.
+    static EStart HandOverFirst(const std::vector<std::string> &entries, bool play);
+
+    // Once the GUI application exists: takes the player's name on the session
+    // bus (or, should another start have taken it meanwhile, hands over to
+    // that one). early is what HandOverFirst answered. Says on standard error
+    // when the bus is missing or the running player did not answer.
+    EStart Start(const std::vector<std::string> &entries, bool play, EStart early = EStart::First);
 
     // Serves MPRIS for the player; the result must go before the player does.
     // Null when there is no bus.

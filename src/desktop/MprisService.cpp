@@ -304,11 +304,17 @@ void CMprisService::Open(const std::vector<std::string> &entries, bool play)
 
 void CMprisService::OnPlayerChange(EChange change)
 {
-    if (change == EChange::Track && m_player.m_currentPath != m_trackPath) {
-        m_trackPath = m_player.m_currentPath;
-        ++m_trackSerial;
+    bool jumped = change == EChange::Seeked;
+    if (change == EChange::Track) {
+        if (m_player.m_currentPath != m_trackPath || m_trackSerial == 0) {
+            m_trackPath = m_player.m_currentPath;
+            ++m_trackSerial;
+        } else if (!m_wasPaused) { // not a resume
+            jumped = true; // the same track again (a restart, a repeat): its position jumped back
+        }
     }
-    if (change == EChange::Seeked)
+    m_wasPaused = m_player.m_paused != 0;
+    if (jumped)
         emit m_playerAdaptor->Seeked(PositionUs());
     m_announce.start();
 }

@@ -106,4 +106,5 @@ private:
     QVariantMap m_announced;
     std::string m_trackPath; // the path of the track the id below names
     int m_trackSerial = 0;
+    bool m_wasPaused = false; // at the last notice
 };
