@@ -122,6 +122,17 @@ int main(int argc, char *argv[])
     player.PlayCurrent();
     QTest::qWait(300);
 
+    // What starting each program costs by itself, here and now: the share of
+    // the times below that is process start-up, not the player.
+    auto startUp = [](const QString &program) {
+        QProcess process;
+        const Clock::time_point start = Clock::now();
+        process.start(program, {QStringLiteral("--version")});
+        process.waitForFinished(10000);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> playerctlStart;
+    std::vector<double> kestrofonStart;
     std::vector<double> next;
     std::vector<double> handOver;
     for (int i = 0; i < rounds; ++i) {
@@ -130,12 +141,17 @@ int main(int argc, char *argv[])
         QTest::qWait(200);
         handOver.push_back(TimeToFirstSample(*stamps, QString::fromLocal8Bit(argv[3]),
                                              {QString::fromLocal8Bit(i % 2 ? argv[1] : argv[2])}));
-        std::printf("round %2d: playerctl next %6.1f ms, second start %6.1f ms\n", i + 1, next.back(),
-                    handOver.back());
+        playerctlStart.push_back(startUp(QStringLiteral("playerctl")));
+        kestrofonStart.push_back(startUp(QString::fromLocal8Bit(argv[3])));
+        std::printf("round %2d: playerctl next %6.1f ms, second start %6.1f ms"
+                    " (playerctl --version %6.1f ms, kestrofon --version %6.1f ms)\n",
+                    i + 1, next.back(), handOver.back(), playerctlStart.back(), kestrofonStart.back());
         QTest::qWait(200);
     }
     const double nextMedian = Report("playerctl next to first sample", next, 60);
     const double handOverMedian = Report("second `kestrofon FILE` to first sample", handOver, 150);
+    Report("for comparison, `playerctl --version` start to exit", playerctlStart, 60);
+    Report("for comparison, `kestrofon --version` start to exit", kestrofonStart, 150);
     service.reset();
     player.PowerOff();
     std::filesystem::remove_all(listDir);
