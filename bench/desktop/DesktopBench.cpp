@@ -28,11 +28,13 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 
-class CStampingOutput final : public IAudioOutput {
-public:
+class CStampingOutput final : public IAudioOutput
+{
+  public:
     int Open(unsigned rate, unsigned channels) override
     {
         m_armed = true;
@@ -54,7 +56,7 @@ public:
     void Reset() { m_firstWrite = 0; }
     Clock::rep FirstWrite() const { return m_firstWrite.load(); }
 
-private:
+  private:
     CNullOutput m_inner;
     std::atomic<bool> m_armed{false};
     std::atomic<Clock::rep> m_firstWrite{0};
@@ -80,8 +82,8 @@ double Report(const char *what, std::vector<double> times, double goal)
 {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    std::printf("%s: median %.1f ms, best %.1f ms, worst %.1f ms (goal: under %.0f ms)\n", what, median,
-                times.front(), times.back(), goal);
+    std::printf("%s: median %.1f ms, best %.1f ms, worst %.1f ms (goal: under %.0f ms)\n", what, median, times.front(),
+                times.back(), goal);
     return median;
 }
 } // namespace

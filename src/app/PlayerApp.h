@@ -11,8 +11,9 @@
 
 class CPlayerDlg;
 
-class CPlayerApp {
-public:
+class CPlayerApp
+{
+  public:
     // Whatever joins the player once its window is set up (the desktop's
     // control, files to open); what it returns lives until the window ends.
     using Attach = std::function<std::unique_ptr<QObject>(CPlayerDlg &)>;

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 constexpr const char *kVersion = "0.1.0";
 }
 

@@ -12,7 +12,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 const QString kServiceName = QString::fromLatin1(CMprisService::kServiceName);
 
 bool Retryable(const QDBusMessage &reply)
@@ -32,9 +33,9 @@ bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entrie
     QByteArrayList paths;
     for (const std::string &entry : entries)
         paths << QByteArray(entry.data(), static_cast<qsizetype>(entry.size()));
-    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, QString::fromLatin1(CMprisService::kHandOverPath),
-                                                       QString::fromLatin1(CMprisService::kHandOverInterface),
-                                                       QStringLiteral("Open"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kServiceName, QString::fromLatin1(CMprisService::kHandOverPath),
+                                       QString::fromLatin1(CMprisService::kHandOverInterface), QStringLiteral("Open"));
     call << QVariant::fromValue(paths) << play;
     QElapsedTimer clock;
     clock.start();
@@ -84,8 +85,9 @@ CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &e
         if (HandOverEntries(bus, entries, play, kHandOverTimeoutMs))
             return EStart::HandedOn;
     }
-    std::fprintf(stderr, "kestrofon: the running player did not answer within %d seconds; starting a player of "
-                         "its own\n",
+    std::fprintf(stderr,
+                 "kestrofon: the running player did not answer within %d seconds; starting a player of "
+                 "its own\n",
                  kHandOverTimeoutMs / 1000);
     // The desktop's convention for a second instance of a player.
     busInterface->registerService(

@@ -13,8 +13,9 @@
 
 class CPlayerDlg;
 
-class CDesktopSession {
-public:
+class CDesktopSession
+{
+  public:
     enum class EStart {
         NoBus,    // no session bus: run without desktop control
         First,    // this process holds the player's name: run and serve it
@@ -41,7 +42,7 @@ public:
     // Null when there is no bus.
     std::unique_ptr<QObject> Attach(CPlayerDlg &player);
 
-private:
+  private:
     bool m_connected = false;
 };
 

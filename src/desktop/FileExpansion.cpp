@@ -10,7 +10,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 bool EndsWithNoCase(const std::string &text, std::string_view tail)
 {
     if (text.size() < tail.size())

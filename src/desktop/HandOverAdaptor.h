@@ -8,17 +8,18 @@
 
 class CMprisService;
 
-class CHandOverAdaptor : public QDBusAbstractAdaptor {
+class CHandOverAdaptor : public QDBusAbstractAdaptor
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kestrofon.Player")
-public:
+  public:
     CHandOverAdaptor(QObject *object, CMprisService &service);
 
-public Q_SLOTS:
+  public Q_SLOTS:
     // Adds the entries as Add File does and plays the first when play is
     // true; with no entries, raises the player.
     void Open(const QByteArrayList &Entries, bool Play);
 
-private:
+  private:
     CMprisService &m_service;
 };

@@ -9,7 +9,8 @@
 
 class CMprisService;
 
-class CMprisPlayerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class CMprisPlayerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
@@ -27,7 +28,7 @@ class CMprisPlayerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext 
     Q_PROPERTY(bool CanPause READ CanPause)
     Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
-public:
+  public:
     CMprisPlayerAdaptor(QObject *object, CMprisService &service);
 
     QString PlaybackStatus() const;
@@ -48,7 +49,7 @@ public:
     bool CanSeek() const;
     bool CanControl() const { return true; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Next();
     void Previous();
     void Pause();
@@ -59,9 +60,9 @@ public Q_SLOTS:
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position);
     void OpenUri(const QString &Uri);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Seeked(qlonglong Position);
 
-private:
+  private:
     CMprisService &m_service;
 };

@@ -9,9 +9,9 @@ CMprisRootAdaptor::CMprisRootAdaptor(QObject *object, CMprisService &service)
 
 QStringList CMprisRootAdaptor::SupportedMimeTypes() const
 {
-    return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-mp3"), QStringLiteral("audio/mp3"),
-            QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
-            QStringLiteral("application/vnd.apple.mpegurl")};
+    return {QStringLiteral("audio/mpeg"),    QStringLiteral("audio/x-mp3"),
+            QStringLiteral("audio/mp3"),     QStringLiteral("audio/x-mpegurl"),
+            QStringLiteral("audio/mpegurl"), QStringLiteral("application/vnd.apple.mpegurl")};
 }
 
 void CMprisRootAdaptor::Raise()

@@ -6,7 +6,8 @@
 
 class CMprisService;
 
-class CMprisRootAdaptor : public QDBusAbstractAdaptor {
+class CMprisRootAdaptor : public QDBusAbstractAdaptor
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
     Q_PROPERTY(bool CanQuit READ CanQuit)
@@ -18,7 +19,7 @@ class CMprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
-public:
+  public:
     CMprisRootAdaptor(QObject *object, CMprisService &service);
 
     bool CanQuit() const { return true; }
@@ -32,10 +33,10 @@ public:
     QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
     QStringList SupportedMimeTypes() const;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Raise();
     void Quit();
 
-private:
+  private:
     CMprisService &m_service;
 };

@@ -20,7 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 constexpr double kMicroseconds = 1e6;
 }
 
@@ -60,8 +61,7 @@ CMprisService::~CMprisService()
 bool CMprisService::RegisterObjects()
 {
     return m_bus.registerObject(QString::fromLatin1(kObjectPath), m_root.get(), QDBusConnection::ExportAdaptors) &&
-           m_bus.registerObject(QString::fromLatin1(kHandOverPath), m_handOver.get(),
-                                QDBusConnection::ExportAdaptors);
+           m_bus.registerObject(QString::fromLatin1(kHandOverPath), m_handOver.get(), QDBusConnection::ExportAdaptors);
 }
 
 // --- Properties ---
@@ -126,8 +126,7 @@ QVariantMap CMprisService::Metadata() const
         return metadata;
     const CTrackInfo &info = m_player.m_info;
     const QByteArray path(m_player.m_currentPath.data(), static_cast<qsizetype>(m_player.m_currentPath.size()));
-    metadata.insert(QStringLiteral("xesam:url"),
-                    QString::fromLatin1("file://" + QUrl::toPercentEncoding(path, "/")));
+    metadata.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + QUrl::toPercentEncoding(path, "/")));
     metadata.insert(QStringLiteral("mpris:length"),
                     static_cast<qlonglong>(std::llround(std::max(0.0f, m_player.m_trackLength) * kMicroseconds)));
     if (!info.m_infoTitle.empty())
@@ -310,7 +309,7 @@ void CMprisService::OnPlayerChange(EChange change)
             m_trackPath = m_player.m_currentPath;
             ++m_trackSerial;
         } else if (!m_wasPaused) { // not a resume
-            jumped = true; // the same track again (a restart, a repeat): its position jumped back
+            jumped = true;         // the same track again (a restart, a repeat): its position jumped back
         }
     }
     m_wasPaused = m_player.m_paused != 0;
@@ -351,9 +350,9 @@ void CMprisService::AnnounceChanges()
     m_announced = now;
     if (changed.isEmpty())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList();
     m_bus.send(signal);
 }

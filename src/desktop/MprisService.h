@@ -30,9 +30,10 @@ class CPlayerDlg;
 class CMasterVolume;
 class CMprisPlayerAdaptor;
 
-class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObserver {
+class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObserver
+{
     Q_OBJECT
-public:
+  public:
     static constexpr const char *kServiceName = "org.mpris.MediaPlayer2.kestrofon";
     static constexpr const char *kObjectPath = "/org/mpris/MediaPlayer2";
     static constexpr const char *kPlayerInterface = "org.mpris.MediaPlayer2.Player";
@@ -92,7 +93,7 @@ public:
     // event has been handled).
     void AnnounceChanges();
 
-private:
+  private:
     QVariantMap PlayerProperties() const;
     QDBusObjectPath TrackId() const;
 

@@ -7,8 +7,9 @@
 // operations. An implementation must not call back into the player's
 // operations from a notice; it reads the player's state and may defer work.
 
-class IPlayerNotices {
-public:
+class IPlayerNotices
+{
+  public:
     enum class EChange {
         State,  // playing, paused or stopped
         Modes,  // repeat one, repeat list, shuffle

@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace {
+namespace
+{
 SCommandLine Parse(std::vector<const char *> args)
 {
     args.insert(args.begin(), "kestrofon");
@@ -74,8 +75,8 @@ TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)
 
     const SExpandedPaths found = ExpandPaths({top, dir.Path("list.m3u"), dir.Path("gone.mp3"), dir.Path("song.ogg")});
     const std::vector<std::string> expected = {
-        top + "/a/z.Mp3", top + "/b/One.MP3", top + "/b/deeper/x.mp3", top + "/c.mp3",
-        dir.Path("rel.mp3"), "/abs/one.mp3", dir.Path("song.ogg"),
+        top + "/a/z.Mp3",    top + "/b/One.MP3", top + "/b/deeper/x.mp3", top + "/c.mp3",
+        dir.Path("rel.mp3"), "/abs/one.mp3",     dir.Path("song.ogg"),
     };
     EXPECT_EQ(found.m_entries, expected);
     EXPECT_EQ(found.m_missing, std::vector<std::string>{dir.Path("gone.mp3")});
