@@ -60,4 +60,5 @@ void CPlayerDlg::BeginTracking()
     m_trackLength = static_cast<float>(m_trackLengthMs * 0.001);
     PrepareTimeReadout();
     StartPositionTimer();
+    Notify(IPlayerNotices::EChange::Track);
 }

@@ -4,8 +4,20 @@
 
 #include "app/PlayerPlatform.h"
 
-class CPlayerApp {
-public:
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class CPlayerDlg;
+
+class CPlayerApp
+{
+  public:
+    // Whatever joins the player once its window is set up (the desktop's
+    // control, files to open); what it returns lives until the window ends.
+    using Attach = std::function<std::unique_ptr<QObject>(CPlayerDlg &)>;
+
     // Runs the player window until it ends; returns the program's exit code.
-    int InitInstance(SPlayerPlatform platform);
+    int InitInstance(SPlayerPlatform platform, const Attach &attach = {});
 };

@@ -10,6 +10,7 @@
 // parts, and tests inspect them.
 
 #include "app/PlayerPlatform.h"
+#include "desktop/PlayerNotices.h"
 #include "panel/PanelLink.h"
 #include "playlist/PlaylistHost.h"
 #include "trackinfo/TrackInfo.h"
@@ -133,6 +134,15 @@ public:
     CWindowPlaces *Places() const { return m_places.get(); }
     // ---- end of desktop fit ----
 
+    // --- Desktop notices: changes the desktop must hear of (desktop/) ---
+    void SetNotices(IPlayerNotices *notices) { m_notices = notices; }
+    void Notify(IPlayerNotices::EChange change)
+    {
+        if (m_notices)
+            m_notices->OnPlayerChange(change);
+    }
+    // --- end ---
+
     // State
     int m_elapsedMin = 0;
     int m_elapsedSec = 0;
@@ -250,4 +260,5 @@ private:
     bool m_initialised = false;
     bool m_ending = false;
     QPoint m_pressAt{-1, -1}; // where a press that may start a window move began
+    IPlayerNotices *m_notices = nullptr; // not owned; null when nothing listens
 };

@@ -117,10 +117,14 @@ void CPlayerDlg::SeekTo(double seconds)
     }
     m_platform.m_media->SendString(command, nullptr, 0, nullptr);
     StartPositionTimer();
+    Notify(IPlayerNotices::EChange::Seeked);
+    Notify(IPlayerNotices::EChange::State);
 }
 
 void CPlayerDlg::StepVolume(int notches)
 {
-    if (m_volumeReadout)
-        m_volumeReadout->StepMasterVolume(notches);
+    if (!m_volumeReadout)
+        return;
+    m_volumeReadout->StepMasterVolume(notches);
+    Notify(IPlayerNotices::EChange::Volume);
 }

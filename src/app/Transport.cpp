@@ -139,6 +139,7 @@ void CPlayerDlg::StopTrack()
         ResetPanelTime();
         m_playing = 0;
     }
+    Notify(IPlayerNotices::EChange::State);
 }
 
 void CPlayerDlg::TogglePause()
@@ -158,6 +159,7 @@ void CPlayerDlg::TogglePause()
             SendIndicators();
         }
     }
+    Notify(IPlayerNotices::EChange::State);
 }
 
 // Flips a mode flag and its indicator bit together.
@@ -168,6 +170,7 @@ static void FlipMode(CPlayerDlg &player, int &flag, int bit)
         player.m_indicators += flag ? bit : -bit;
         player.SendIndicators();
     }
+    player.Notify(IPlayerNotices::EChange::Modes);
 }
 
 void CPlayerDlg::ToggleRepeatAll()

@@ -1,27 +1,66 @@
 // kestrofon: the player.
+//   kestrofon [--enqueue] [--tag-codepage NAME] [FILE|FOLDER|PLAYLIST.m3u ...]
+// The named files join the playlist and the first plays; when a player already
+// runs for this user, they are handed to it instead.
 #include "app/PlayerApp.h"
+#include "app/PlayerDlg.h"
+#include "desktop/CommandLine.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/FileExpansion.h"
+#include "desktop/OpenFiles.h"
 #include "desktop/Settings.h"
 #include "desktop/TagCodePageOption.h"
 #include "platform/res/Resources.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    const SCommandLine line = ParseCommandLine(argc, argv);
+    switch (line.m_action) {
+    case SCommandLine::EAction::Help:
+    case SCommandLine::EAction::Version:
+        std::fputs(line.m_text.c_str(), stdout);
+        return 0;
+    case SCommandLine::EAction::Error:
+        std::fputs(line.m_text.c_str(), stderr);
+        return kUsageErrorExit;
+    case SCommandLine::EAction::Run:
+        break;
+    }
+
+    // A code page this system cannot use is refused before anything else.
+    if (!ApplyTagCodePage(line.m_tagCodePage, DefaultSettingsPath()))
+        return kUsageErrorExit;
+
+    const SExpandedPaths files = ExpandPaths(line.m_paths);
+    for (const std::string &missing : files.m_missing)
+        std::fprintf(stderr, "kestrofon: %s: no such file or folder; skipped\n", missing.c_str());
+    const bool play = !line.m_enqueue;
+
+    const int handedOnExit = files.m_missing.empty() ? 0 : 1;
+    CDesktopSession::EStart early;
+    {
+        QCoreApplication core(argc, argv);
+        early = CDesktopSession::HandOverFirst(files.m_entries, play);
+    }
+    if (early == CDesktopSession::EStart::HandedOn)
+        return handedOnExit;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrofon"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROFON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));
     QApplication::setWindowIcon(LoadApplicationIcon());
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    AddTagCodePageOption(parser);
-    parser.process(app);
-    if (!ApplyTagCodePageOption(parser, DefaultSettingsPath()))
-        return 2;
-
-    return CPlayerApp().InitInstance(MakeLinuxPlatform());
+    CDesktopSession session;
+    if (session.Start(files.m_entries, play, early) == CDesktopSession::EStart::HandedOn)
+        return handedOnExit;
+    return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
+        std::unique_ptr<QObject> attached = session.Attach(player);
+        OpenEntries(player, files.m_entries, play);
+        return attached;
+    });
 }

@@ -23,9 +23,17 @@ void AddTagCodePageOption(QCommandLineParser &parser)
 
 bool ApplyTagCodePageOption(const QCommandLineParser &parser, const QString &settingsPath)
 {
+    std::optional<std::string> name;
+    if (parser.isSet(kOptionName))
+        name = parser.value(kOptionName).toStdString();
+    return ApplyTagCodePage(name, settingsPath);
+}
+
+bool ApplyTagCodePage(const std::optional<std::string> &given, const QString &settingsPath)
+{
     QSettings settings(settingsPath, QSettings::IniFormat);
-    if (parser.isSet(kOptionName)) {
-        const std::string name = parser.value(kOptionName).toStdString();
+    if (given) {
+        const std::string &name = *given;
         if (!IsUsableCodePage(name)) {
             std::fprintf(stderr,
                          "kestrofon: --tag-codepage: '%s' is not a code page this system converts from "

@@ -6,9 +6,14 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 void AddTagCodePageOption(QCommandLineParser &parser);
 
 // Applies the parsed option (see above). A name that is not a usable code page
 // is told on standard error and gives false; nothing is remembered then. A
 // remembered name that is no longer usable is passed over.
 bool ApplyTagCodePageOption(const QCommandLineParser &parser, const QString &settingsPath);
+// The same for a name parsed elsewhere; no name stands for the option not given.
+bool ApplyTagCodePage(const std::optional<std::string> &name, const QString &settingsPath);

@@ -35,6 +35,10 @@ Xvfb -displayfd 4 -screen 0 1280x400x24 -nolisten tcp 4> "$scratch/display" 2>/d
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || fail "Xvfb did not start"
+# A session bus of its own, so that the player never meets another's.
+bus_info=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<< "$bus_info")
+pids+=($(sed -n 2p <<< "$bus_info"))
 DISPLAY=":$(head -n1 "$scratch/display")" "$bin/kestrofon" > "$scratch/player.out" 2>&1 &
 player=$!
 pids+=($player)

@@ -1,0 +1,84 @@
+#include "desktop/CommandLine.h"
+
+#include "desktop/TagCodePageOption.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstring>
+
+namespace
+{
+constexpr const char *kVersion = "0.1.0";
+}
+
+SCommandLine ParseCommandLine(int argc, const char *const *argv)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Kestrofon, a small skinned MP3 player.\n"
+                       "Adds the named MP3 files, folders (their .mp3 files, sub-folders too) and M3U\n"
+                       "playlists to the playlist and plays the first one added. When a player already\n"
+                       "runs for this user, the files are handed to it."));
+    const QCommandLineOption enqueue(QStringList{QStringLiteral("enqueue")},
+                                     QStringLiteral("Add the files to the playlist without playing them."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringList{QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(enqueue);
+    parser.addOption(help);
+    parser.addOption(version);
+    AddTagCodePageOption(parser);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("MP3 files, folders or M3U playlists."),
+                                 QStringLiteral("[FILE|FOLDER|PLAYLIST.m3u ...]"));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.isEmpty())
+        arguments << QStringLiteral("kestrofon");
+
+    SCommandLine line;
+    if (!parser.parse(arguments)) {
+        line.m_action = SCommandLine::EAction::Error;
+        line.m_text = "kestrofon: " + parser.errorText().toStdString() + "\nTry 'kestrofon --help' for more.\n";
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.m_action = SCommandLine::EAction::Help;
+        QString text = parser.helpText();
+        // The usage line names the program as it was started; name it plainly.
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, end, QStringLiteral("Usage: kestrofon [options] [FILE|FOLDER|PLAYLIST.m3u ...]"));
+        line.m_text = text.toStdString();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.m_action = SCommandLine::EAction::Version;
+        line.m_text = std::string("kestrofon ") + kVersion + "\n";
+        return line;
+    }
+    line.m_enqueue = parser.isSet(enqueue);
+    if (parser.isSet(QStringLiteral("tag-codepage")))
+        line.m_tagCodePage = parser.value(QStringLiteral("tag-codepage")).toStdString();
+    // The paths come from argv itself, so names that are not valid text in
+    // the locale keep their bytes. With options that take no values, the
+    // parser's positional arguments are exactly these.
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && std::strcmp(arg, "--tag-codepage") == 0) {
+            ++i; // its value
+            continue;
+        }
+        if (!optionsEnded && arg[0] == '-' && arg[1] != '\0')
+            continue;
+        line.m_paths.emplace_back(arg);
+    }
+    return line;
+}

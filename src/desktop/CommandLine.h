@@ -1,0 +1,26 @@
+#pragma once
+// The player's command line:
+//   kestrofon [--enqueue] [FILE|FOLDER|PLAYLIST.m3u ...]
+//   kestrofon --help | --version
+// Parsed without an application object, so that --help, --version and a bad
+// option answer without a display.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SCommandLine {
+    enum class EAction { Run, Help, Version, Error };
+    EAction m_action = EAction::Run;
+    bool m_enqueue = false;
+    std::vector<std::string> m_paths; // as given, byte for byte
+    std::string m_text;               // the help or version text, or the error message
+    std::optional<std::string> m_tagCodePage; // --tag-codepage NAME, when given
+};
+
+// argv as main() receives it. Only --tag-codepage takes a value; everything
+// else, and everything after "--", is a path.
+SCommandLine ParseCommandLine(int argc, const char *const *argv);
+
+// The exit code for each action: 0 for help and version, 2 for an error.
+inline constexpr int kUsageErrorExit = 2;

@@ -1,0 +1,107 @@
+#include "desktop/DesktopSession.h"
+
+#include "desktop/MprisService.h"
+
+#include <QByteArrayList>
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+
+namespace
+{
+const QString kServiceName = QString::fromLatin1(CMprisService::kServiceName);
+
+bool Retryable(const QDBusMessage &reply)
+{
+    // The name's owner has not registered its objects yet, or is between owners.
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+}
+} // namespace
+
+bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs)
+{
+    qDBusRegisterMetaType<QByteArrayList>();
+    QByteArrayList paths;
+    for (const std::string &entry : entries)
+        paths << QByteArray(entry.data(), static_cast<qsizetype>(entry.size()));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kServiceName, QString::fromLatin1(CMprisService::kHandOverPath),
+                                       QString::fromLatin1(CMprisService::kHandOverInterface), QStringLiteral("Open"));
+    call << QVariant::fromValue(paths) << play;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(left));
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        if (!Retryable(reply))
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+CDesktopSession::EStart CDesktopSession::HandOverFirst(const std::vector<std::string> &entries, bool play)
+{
+    const QString name = QStringLiteral("kestrofon-hand-over");
+    EStart result = EStart::First;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (!bus.isConnected())
+            result = EStart::NoBus;
+        else if (bus.interface()->isServiceRegistered(kServiceName).value())
+            result = HandOverEntries(bus, entries, play, kHandOverTimeoutMs) ? EStart::HandedOn : EStart::Alone;
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return result;
+}
+
+CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &entries, bool play, EStart early)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (early == EStart::NoBus || !bus.isConnected()) {
+        std::fprintf(stderr, "kestrofon: no D-Bus session bus; media keys and MPRIS clients cannot reach the "
+                             "player\n");
+        return EStart::NoBus;
+    }
+    m_connected = true;
+    QDBusConnectionInterface *busInterface = bus.interface();
+    if (early != EStart::Alone) {
+        const auto claim = busInterface->registerService(kServiceName, QDBusConnectionInterface::DontQueueService,
+                                                         QDBusConnectionInterface::DontAllowReplacement);
+        if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered)
+            return EStart::First;
+        if (HandOverEntries(bus, entries, play, kHandOverTimeoutMs))
+            return EStart::HandedOn;
+    }
+    std::fprintf(stderr,
+                 "kestrofon: the running player did not answer within %d seconds; starting a player of "
+                 "its own\n",
+                 kHandOverTimeoutMs / 1000);
+    // The desktop's convention for a second instance of a player.
+    busInterface->registerService(
+        QStringLiteral("%1.instance%2").arg(kServiceName).arg(QCoreApplication::applicationPid()),
+        QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    return EStart::Alone;
+}
+
+std::unique_ptr<QObject> CDesktopSession::Attach(CPlayerDlg &player)
+{
+    if (!m_connected)
+        return nullptr;
+    auto service = std::make_unique<CMprisService>(player, QDBusConnection::sessionBus());
+    if (!service->RegisterObjects())
+        std::fprintf(stderr, "kestrofon: cannot serve MPRIS on the session bus\n");
+    return service;
+}

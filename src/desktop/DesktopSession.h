@@ -1,0 +1,51 @@
+#pragma once
+// The player's place on the desktop's session bus: one player per user. The
+// first start takes the MPRIS name and serves it; a later start hands its files
+// to that player and ends. Without a session bus, or when the running player
+// does not answer in time, the player runs on its own.
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPlayerDlg;
+
+class CDesktopSession
+{
+  public:
+    enum class EStart {
+        NoBus,    // no session bus: run without desktop control
+        First,    // this process holds the player's name: run and serve it
+        HandedOn, // a running player took the files: end this process
+        Alone,    // a running player did not answer: run under a name of its own
+    };
+    static constexpr int kHandOverTimeoutMs = 2000;
+
+    // Before the GUI application exists (connecting to the display costs a
+    // second start more than the hand-over itself): when a player holds the
+    // name, hands the entries (already expanded, absolute) to it; with no
+    // entries it is raised. Uses a connection of its own, closed on return.
+    // HandedOn, Alone (it did not answer in time), NoBus, or First when no
+    // player runs. Needs a QCoreApplication.
+    static EStart HandOverFirst(const std::vector<std::string> &entries, bool play);
+
+    // Once the GUI application exists: takes the player's name on the session
+    // bus (or, should another start have taken it meanwhile, hands over to
+    // that one). early is what HandOverFirst answered. Says on standard error
+    // when the bus is missing or the running player did not answer.
+    EStart Start(const std::vector<std::string> &entries, bool play, EStart early = EStart::First);
+
+    // Serves MPRIS for the player; the result must go before the player does.
+    // Null when there is no bus.
+    std::unique_ptr<QObject> Attach(CPlayerDlg &player);
+
+  private:
+    bool m_connected = false;
+};
+
+// Calls the running player's hand-over, retrying while it is still setting up,
+// until timeoutMs has passed. True when it took the entries.
+bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs);

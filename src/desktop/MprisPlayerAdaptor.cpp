@@ -1,0 +1,108 @@
+#include "desktop/MprisPlayerAdaptor.h"
+
+#include "desktop/MprisService.h"
+
+#include <QDBusError>
+
+CMprisPlayerAdaptor::CMprisPlayerAdaptor(QObject *object, CMprisService &service)
+    : QDBusAbstractAdaptor(object), m_service(service)
+{
+}
+
+QString CMprisPlayerAdaptor::PlaybackStatus() const
+{
+    return m_service.PlaybackStatus();
+}
+QString CMprisPlayerAdaptor::LoopStatus() const
+{
+    return m_service.LoopStatus();
+}
+void CMprisPlayerAdaptor::SetLoopStatus(const QString &status)
+{
+    m_service.SetLoopStatus(status);
+}
+bool CMprisPlayerAdaptor::Shuffle() const
+{
+    return m_service.Shuffle();
+}
+void CMprisPlayerAdaptor::SetShuffle(bool on)
+{
+    m_service.SetShuffle(on);
+}
+QVariantMap CMprisPlayerAdaptor::Metadata() const
+{
+    return m_service.Metadata();
+}
+double CMprisPlayerAdaptor::Volume() const
+{
+    return m_service.Volume();
+}
+void CMprisPlayerAdaptor::SetVolume(double volume)
+{
+    m_service.SetVolume(volume);
+}
+qlonglong CMprisPlayerAdaptor::Position() const
+{
+    return m_service.PositionUs();
+}
+bool CMprisPlayerAdaptor::CanGoNext() const
+{
+    return m_service.CanGoNext();
+}
+bool CMprisPlayerAdaptor::CanGoPrevious() const
+{
+    return m_service.CanGoPrevious();
+}
+bool CMprisPlayerAdaptor::CanPlay() const
+{
+    return m_service.CanPlay();
+}
+bool CMprisPlayerAdaptor::CanPause() const
+{
+    return m_service.CanPause();
+}
+bool CMprisPlayerAdaptor::CanSeek() const
+{
+    return m_service.CanSeek();
+}
+
+void CMprisPlayerAdaptor::Next()
+{
+    m_service.Next();
+}
+void CMprisPlayerAdaptor::Previous()
+{
+    m_service.Previous();
+}
+void CMprisPlayerAdaptor::Pause()
+{
+    m_service.Pause();
+}
+void CMprisPlayerAdaptor::PlayPause()
+{
+    m_service.PlayPause();
+}
+void CMprisPlayerAdaptor::Stop()
+{
+    m_service.Stop();
+}
+void CMprisPlayerAdaptor::Play()
+{
+    m_service.Play();
+}
+void CMprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    m_service.Seek(Offset);
+}
+
+void CMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong Position)
+{
+    m_service.SetPosition(TrackId, Position);
+}
+
+void CMprisPlayerAdaptor::OpenUri(const QString &Uri)
+{
+    const QString problem = m_service.OpenUri(Uri);
+    if (!problem.isEmpty() && calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, problem);
+}

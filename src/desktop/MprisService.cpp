@@ -1,0 +1,358 @@
+#include "desktop/MprisService.h"
+
+#include "app/PlayerDlg.h"
+#include "desktop/FileExpansion.h"
+#include "desktop/HandOverAdaptor.h"
+#include "desktop/MprisPlayerAdaptor.h"
+#include "desktop/MprisRootAdaptor.h"
+#include "desktop/OpenFiles.h"
+#include "playlist/PlaylistDlg.h"
+#include "playlist/PlaylistModel.h"
+#include "trackinfo/GenreNames.h"
+#include "volume/MasterVolume.h"
+#include "widgets/DisplayText.h"
+
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr double kMicroseconds = 1e6;
+}
+
+CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
+    : m_player(player), m_bus(std::move(bus)), m_root(std::make_unique<QObject>()),
+      m_handOver(std::make_unique<QObject>())
+{
+    qDBusRegisterMetaType<QByteArrayList>();
+    new CMprisRootAdaptor(m_root.get(), *this);
+    m_playerAdaptor = new CMprisPlayerAdaptor(m_root.get(), *this);
+    new CHandOverAdaptor(m_handOver.get(), *this);
+
+    m_volume = std::make_unique<CMasterVolume>(*player.Platform().m_mixer);
+    m_volume->SetChangeHandler([this](std::uint32_t, std::uint32_t) { m_announce.start(); }, 0);
+
+    m_announce.setSingleShot(true);
+    m_announce.setInterval(0);
+    connect(&m_announce, &QTimer::timeout, this, &CMprisService::AnnounceChanges);
+
+    if (!m_player.m_currentPath.empty() && m_player.m_playing == 1) {
+        m_trackPath = m_player.m_currentPath;
+        m_trackSerial = 1;
+    }
+    m_announced = PlayerProperties();
+    m_player.SetNotices(this);
+    m_player.Playlist().AddObserver(this);
+}
+
+CMprisService::~CMprisService()
+{
+    m_player.SetNotices(nullptr);
+    m_player.Playlist().RemoveObserver(this);
+    m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+    m_bus.unregisterObject(QString::fromLatin1(kHandOverPath));
+}
+
+bool CMprisService::RegisterObjects()
+{
+    return m_bus.registerObject(QString::fromLatin1(kObjectPath), m_root.get(), QDBusConnection::ExportAdaptors) &&
+           m_bus.registerObject(QString::fromLatin1(kHandOverPath), m_handOver.get(), QDBusConnection::ExportAdaptors);
+}
+
+// --- Properties ---
+
+QString CMprisService::PlaybackStatus() const
+{
+    if (m_player.m_playing == 0)
+        return QStringLiteral("Stopped");
+    return m_player.m_paused ? QStringLiteral("Paused") : QStringLiteral("Playing");
+}
+
+QString CMprisService::LoopStatus() const
+{
+    if (m_player.m_repeatOne)
+        return QStringLiteral("Track");
+    return m_player.m_repeatAll ? QStringLiteral("Playlist") : QStringLiteral("None");
+}
+
+// Through the mode buttons' own toggles: the mode that is not wanted goes off
+// first, so that the other's refusal does not stand in the way. Whatever the
+// toggles leave is what the property then reports.
+void CMprisService::SetLoopStatus(const QString &status)
+{
+    const bool one = status == QLatin1String("Track");
+    const bool all = status == QLatin1String("Playlist");
+    if (!one && !all && status != QLatin1String("None"))
+        return;
+    if (m_player.m_repeatOne && !one)
+        m_player.ToggleRepeatOne();
+    if (m_player.m_repeatAll && !all)
+        m_player.ToggleRepeatAll();
+    if (one && !m_player.m_repeatOne)
+        m_player.ToggleRepeatOne();
+    if (all && !m_player.m_repeatAll)
+        m_player.ToggleRepeatAll();
+}
+
+bool CMprisService::Shuffle() const
+{
+    return m_player.m_shuffle != 0;
+}
+
+void CMprisService::SetShuffle(bool on)
+{
+    if (Shuffle() != on)
+        m_player.ToggleShuffle();
+}
+
+QDBusObjectPath CMprisService::TrackId() const
+{
+    if (m_player.m_playing == 0 || m_trackSerial == 0)
+        return QDBusObjectPath(QString::fromLatin1(kNoTrack));
+    return QDBusObjectPath(QStringLiteral("/org/kestrofon/Track/%1").arg(m_trackSerial));
+}
+
+// The open track as the player shows it; only the track id while none is open.
+QVariantMap CMprisService::Metadata() const
+{
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
+    if (m_player.m_playing == 0)
+        return metadata;
+    const CTrackInfo &info = m_player.m_info;
+    const QByteArray path(m_player.m_currentPath.data(), static_cast<qsizetype>(m_player.m_currentPath.size()));
+    metadata.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + QUrl::toPercentEncoding(path, "/")));
+    metadata.insert(QStringLiteral("mpris:length"),
+                    static_cast<qlonglong>(std::llround(std::max(0.0f, m_player.m_trackLength) * kMicroseconds)));
+    if (!info.m_infoTitle.empty())
+        metadata.insert(QStringLiteral("xesam:title"), DisplayText(info.m_infoTitle));
+    if (!info.m_infoArtist.empty())
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{DisplayText(info.m_infoArtist)});
+    if (!info.m_infoAlbum.empty())
+        metadata.insert(QStringLiteral("xesam:album"), DisplayText(info.m_infoAlbum));
+    if (info.m_infoGenreItem > 0 && info.m_infoGenreItem <= kGenreCount)
+        metadata.insert(QStringLiteral("xesam:genre"),
+                        QStringList{QString::fromLatin1(kGenreNames[info.m_infoGenreItem - 1])});
+    const int track = std::atoi(info.m_infoTrack.c_str());
+    if (track > 0)
+        metadata.insert(QStringLiteral("xesam:trackNumber"), track);
+    return metadata;
+}
+
+// The master volume's range mapped onto 0.0 to 1.0.
+double CMprisService::Volume() const
+{
+    const std::uint32_t value = m_volume->GetVolume();
+    const std::uint32_t lowest = m_volume->GetMinimum();
+    const std::uint32_t highest = m_volume->GetMaximum();
+    if (value == CMasterVolume::kInvalidValue || highest <= lowest || highest == CMasterVolume::kInvalidValue)
+        return 0.0;
+    return std::clamp((static_cast<double>(value) - lowest) / (static_cast<double>(highest) - lowest), 0.0, 1.0);
+}
+
+void CMprisService::SetVolume(double volume)
+{
+    const std::uint32_t lowest = m_volume->GetMinimum();
+    const std::uint32_t highest = m_volume->GetMaximum();
+    if (!std::isfinite(volume) || highest <= lowest || highest == CMasterVolume::kInvalidValue)
+        return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    m_volume->SetVolume(static_cast<std::uint32_t>(std::llround(lowest + volume * (double(highest) - lowest))));
+    OnPlayerChange(EChange::Volume);
+}
+
+qlonglong CMprisService::PositionUs() const
+{
+    if (m_player.m_playing == 0)
+        return 0;
+    return static_cast<qlonglong>(std::llround(m_player.ReadStatusMs("status mpeg position") * 1000.0));
+}
+
+bool CMprisService::CanGoNext() const
+{
+    return m_player.Playlist().GetCount() > 0;
+}
+
+bool CMprisService::CanGoPrevious() const
+{
+    return CanGoNext();
+}
+
+// Play with an empty list would ask for files in a dialog; from the desktop it
+// can do nothing.
+bool CMprisService::CanPlay() const
+{
+    return m_player.Playlist().GetCount() > 0 || m_player.m_playing == 1;
+}
+
+bool CMprisService::CanPause() const
+{
+    return CanPlay();
+}
+
+bool CMprisService::CanSeek() const
+{
+    return m_player.m_playing == 1 && m_player.m_trackLength > 0.0f;
+}
+
+// --- Methods ---
+
+void CMprisService::Play()
+{
+    if (m_player.m_playing == 1 && m_player.m_paused == 0)
+        return; // Play would restart the track
+    if (CanPlay())
+        m_player.PlayCurrent();
+}
+
+void CMprisService::Pause()
+{
+    if (m_player.m_playing == 1 && m_player.m_paused == 0)
+        m_player.TogglePause();
+}
+
+void CMprisService::PlayPause()
+{
+    if (m_player.m_playing == 1)
+        m_player.TogglePause();
+    else
+        Play();
+}
+
+void CMprisService::Stop()
+{
+    m_player.StopTrack();
+}
+
+void CMprisService::Next()
+{
+    if (CanGoNext())
+        m_player.NextTrack();
+}
+
+void CMprisService::Previous()
+{
+    if (CanGoPrevious())
+        m_player.PreviousTrack();
+}
+
+void CMprisService::Seek(qlonglong offsetUs)
+{
+    if (!CanSeek())
+        return;
+    const double target = std::max(0.0, (PositionUs() + static_cast<double>(offsetUs)) / kMicroseconds);
+    if (target > m_player.m_trackLength) {
+        Next();
+        return;
+    }
+    m_player.SeekTo(target);
+}
+
+void CMprisService::SetPosition(const QDBusObjectPath &trackId, qlonglong positionUs)
+{
+    if (!CanSeek() || trackId != TrackId() || positionUs < 0)
+        return;
+    const double target = positionUs / kMicroseconds;
+    if (target > m_player.m_trackLength)
+        return;
+    m_player.SeekTo(target);
+}
+
+QString CMprisService::OpenUri(const QString &uri)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == "localhost"))
+        return QStringLiteral("not a file:// URI: %1").arg(uri);
+    // The path's bytes exactly as encoded in the URI.
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const SExpandedPaths found = ExpandPaths({path.toStdString()});
+    if (!found.m_missing.empty())
+        return QStringLiteral("no such file: %1").arg(uri);
+    if (found.m_entries.empty())
+        return QStringLiteral("nothing to play in %1").arg(uri);
+    OpenEntries(m_player, found.m_entries, true);
+    return {};
+}
+
+void CMprisService::Raise()
+{
+    m_player.showNormal();
+    m_player.raise();
+    m_player.activateWindow();
+}
+
+void CMprisService::Quit()
+{
+    m_player.PowerOff();
+}
+
+void CMprisService::Open(const std::vector<std::string> &entries, bool play)
+{
+    if (entries.empty())
+        Raise();
+    else
+        OpenEntries(m_player, entries, play);
+}
+
+// --- Announcements ---
+
+void CMprisService::OnPlayerChange(EChange change)
+{
+    bool jumped = change == EChange::Seeked;
+    if (change == EChange::Track) {
+        if (m_player.m_currentPath != m_trackPath || m_trackSerial == 0) {
+            m_trackPath = m_player.m_currentPath;
+            ++m_trackSerial;
+        } else if (!m_wasPaused) { // not a resume
+            jumped = true;         // the same track again (a restart, a repeat): its position jumped back
+        }
+    }
+    m_wasPaused = m_player.m_paused != 0;
+    if (jumped)
+        emit m_playerAdaptor->Seeked(PositionUs());
+    m_announce.start();
+}
+
+void CMprisService::OnPlaylistChanged(const PlaylistChange &)
+{
+    m_announce.start();
+}
+
+QVariantMap CMprisService::PlayerProperties() const
+{
+    return {
+        {QStringLiteral("PlaybackStatus"), PlaybackStatus()},
+        {QStringLiteral("LoopStatus"), LoopStatus()},
+        {QStringLiteral("Shuffle"), Shuffle()},
+        {QStringLiteral("Metadata"), Metadata()},
+        {QStringLiteral("Volume"), Volume()},
+        {QStringLiteral("CanGoNext"), CanGoNext()},
+        {QStringLiteral("CanGoPrevious"), CanGoPrevious()},
+        {QStringLiteral("CanPlay"), CanPlay()},
+        {QStringLiteral("CanPause"), CanPause()},
+        {QStringLiteral("CanSeek"), CanSeek()},
+    };
+}
+
+void CMprisService::AnnounceChanges()
+{
+    m_announce.stop();
+    const QVariantMap now = PlayerProperties();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (m_announced.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    m_announced = now;
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList();
+    m_bus.send(signal);
+}

@@ -1,0 +1,235 @@
+// The command line, the expansion of named paths, and the MPRIS service's
+// mapping onto the player's operations (on a player with a scripted media
+// service; the service is not on a bus here: tests/desktop/mpris-playerctl.sh
+// drives the real program over one).
+#include "app/PlayerTestSupport.h"
+#include "desktop/CommandLine.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/FileExpansion.h"
+#include "desktop/MprisService.h"
+#include "desktop/OpenFiles.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+SCommandLine Parse(std::vector<const char *> args)
+{
+    args.insert(args.begin(), "kestrofon");
+    return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+} // namespace
+
+TEST(CommandLine, ActionsAndPaths)
+{
+    using A = SCommandLine::EAction;
+    struct Case {
+        std::vector<const char *> args;
+        A action;
+        bool enqueue;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {{}, A::Run, false, {}},
+        {{"a.mp3", "dir"}, A::Run, false, {"a.mp3", "dir"}},
+        {{"--enqueue", "a.mp3"}, A::Run, true, {"a.mp3"}},
+        {{"a.mp3", "--enqueue", "b.mp3"}, A::Run, true, {"a.mp3", "b.mp3"}},
+        {{"--", "--enqueue", "-"}, A::Run, false, {"--enqueue", "-"}},
+        {{"\xe9t\xe9.mp3"}, A::Run, false, {"\xe9t\xe9.mp3"}}, // not UTF-8: the bytes stay
+        {{"--help"}, A::Help, false, {}},
+        {{"-h", "a.mp3"}, A::Help, false, {}},
+        {{"--version"}, A::Version, false, {}},
+        {{"--shuffle"}, A::Error, false, {}},
+        {{"-x", "a.mp3"}, A::Error, false, {}},
+    };
+    for (const Case &c : cases) {
+        const SCommandLine line = Parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(line.m_action, c.action);
+        if (c.action == A::Run) {
+            EXPECT_EQ(line.m_enqueue, c.enqueue);
+            EXPECT_EQ(line.m_paths, c.paths);
+        }
+    }
+    EXPECT_NE(Parse({"--shuffle"}).m_text.find("shuffle"), std::string::npos);
+    EXPECT_EQ(Parse({"--help"}).m_text.rfind("Usage: kestrofon [options]", 0), 0u);
+    EXPECT_EQ(Parse({"--version"}).m_text, "kestrofon 0.1.0\n");
+}
+
+TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)
+{
+    ScratchDir dir("kestrofon-expand");
+    namespace fs = std::filesystem;
+    const std::string top = dir.Path("music");
+    fs::create_directories(top + "/b/deeper");
+    fs::create_directories(top + "/a");
+    for (const char *name : {"/b/deeper/x.mp3", "/b/One.MP3", "/a/z.Mp3", "/c.mp3", "/cover.jpg", "/notes.mp3.txt"})
+        WriteBytes(top + name, "");
+    fs::create_directory_symlink(top, top + "/b/loop"); // not followed
+    WriteBytes(dir.Path("list.m3u"), "#EXTM3U\r\nrel.mp3\r\n/abs/one.mp3\r\n");
+    WriteBytes(dir.Path("song.ogg"), "");
+
+    const SExpandedPaths found = ExpandPaths({top, dir.Path("list.m3u"), dir.Path("gone.mp3"), dir.Path("song.ogg")});
+    const std::vector<std::string> expected = {
+        top + "/a/z.Mp3",    top + "/b/One.MP3", top + "/b/deeper/x.mp3", top + "/c.mp3",
+        dir.Path("rel.mp3"), "/abs/one.mp3",     dir.Path("song.ogg"),
+    };
+    EXPECT_EQ(found.m_entries, expected);
+    EXPECT_EQ(found.m_missing, std::vector<std::string>{dir.Path("gone.mp3")});
+
+    // Relative paths against the working folder, made plain.
+    const fs::path before = fs::current_path();
+    fs::current_path(top);
+    const SExpandedPaths relative = ExpandPaths({"./a/../c.mp3", ""});
+    fs::current_path(before);
+    EXPECT_EQ(relative.m_entries, std::vector<std::string>{top + "/c.mp3"});
+    EXPECT_EQ(relative.m_missing, std::vector<std::string>{""});
+    EXPECT_TRUE(IsPlaylistName("/x/LIST.M3U8"));
+    EXPECT_FALSE(IsPlaylistName("/x/m3u"));
+}
+
+// The service on a player, without a bus: its calls reach the player as the
+// buttons' would.
+struct MprisServiceTest : ::testing::Test {
+    SPlayerHarness h;
+    CMprisService service{h.Player(), QDBusConnection(QStringLiteral("kestrofon-no-bus"))};
+    CPlayerDlg &p = h.Player();
+    void SetUp() override
+    {
+        h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("id3v1-1.mp3"), Fixture("long-cbr128.mp3")});
+    }
+};
+
+TEST_F(MprisServiceTest, PlayPauseAndStopFollowThePlayState)
+{
+    EXPECT_EQ(service.PlaybackStatus(), "Stopped");
+    service.Pause(); // nothing to pause
+    EXPECT_EQ(p.m_playing, 0);
+    service.PlayPause();
+    EXPECT_EQ(service.PlaybackStatus(), "Playing");
+    h.m_media->Take();
+    service.Play(); // already playing: Play would restart the track
+    EXPECT_TRUE(h.m_media->Take().empty());
+    service.Pause();
+    EXPECT_EQ(service.PlaybackStatus(), "Paused");
+    h.m_media->Take();
+    service.Play();
+    EXPECT_EQ(h.m_media->Take(), std::vector<std::string>({"resume mpeg", "status mpeg length"}));
+    service.Stop();
+    EXPECT_EQ(service.PlaybackStatus(), "Stopped");
+}
+
+TEST_F(MprisServiceTest, AnEmptyListOffersNothingAndAsksForNothing)
+{
+    h.SetEntries({});
+    EXPECT_FALSE(service.CanPlay());
+    EXPECT_FALSE(service.CanGoNext());
+    service.Play();
+    service.PlayPause();
+    service.Next();
+    EXPECT_EQ(h.m_dialogs->m_asked, 0);
+    EXPECT_EQ(p.m_playing, 0);
+}
+
+TEST_F(MprisServiceTest, MetadataOfTheOpenTrack)
+{
+    EXPECT_EQ(service.Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), CMprisService::kNoTrack);
+    service.Play();
+    const QVariantMap m = service.Metadata();
+    EXPECT_EQ(m.value("xesam:title").toString(), "Test Tone");
+    EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{"Kestrofon Lab"});
+    EXPECT_EQ(m.value("xesam:album").toString(), "Fixtures");
+    EXPECT_EQ(m.value("xesam:genre").toStringList(), QStringList{"Electronic"});
+    EXPECT_EQ(m.value("xesam:trackNumber").toInt(), 7);
+    EXPECT_EQ(m.value("mpris:length").toLongLong(), 180000000);
+    EXPECT_EQ(m.value("xesam:url").toString(), QString::fromStdString("file://" + Fixture("mpeg1-l3-cbr128.mp3")));
+    const QString first = m.value("mpris:trackid").value<QDBusObjectPath>().path();
+    service.Next();
+    EXPECT_NE(service.Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), first);
+    EXPECT_EQ(service.Metadata().value("xesam:title").toString(), "A title of exactly thirty byte");
+}
+
+TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
+{
+    service.Play();
+    h.m_media->m_positionReply = "10000";
+    h.m_media->Take();
+    // The seek's command, then the position read for the Seeked signal.
+    auto sent = [&](const char *command) {
+        const std::vector<std::string> commands = h.m_media->Take();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
+    service.Seek(5'000'000);
+    EXPECT_TRUE(sent("play mpeg from 15000\tnotify"));
+    service.SetPosition(QDBusObjectPath("/org/kestrofon/Track/999"), 1'000'000); // another track: ignored
+    EXPECT_TRUE(h.m_media->Take().empty());
+    service.SetPosition(service.Metadata().value("mpris:trackid").value<QDBusObjectPath>(), 61'900'000);
+    EXPECT_TRUE(sent("play mpeg from 61000\tnotify"));
+    service.Seek(-60'000'000); // before the start: from the start
+    EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
+    service.Seek(500'000'000); // beyond the end: the next track
+    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-1.mp3"));
+    service.Stop();
+    h.m_media->Take();
+    service.Seek(1'000'000); // nothing open: nothing to seek in
+    EXPECT_TRUE(h.m_media->Take().empty());
+    EXPECT_FALSE(p.PositionTimerActive());
+}
+
+TEST_F(MprisServiceTest, LoopStatusAndShuffleThroughTheModeToggles)
+{
+    service.SetLoopStatus("Playlist");
+    EXPECT_EQ(p.m_repeatAll, 1);
+    service.SetLoopStatus("Track"); // repeat list goes off first, so repeat one is not refused
+    EXPECT_EQ(p.m_repeatOne, 1);
+    EXPECT_EQ(p.m_repeatAll, 0);
+    EXPECT_EQ(service.LoopStatus(), "Track");
+    service.SetLoopStatus("Sometimes");
+    EXPECT_EQ(service.LoopStatus(), "Track");
+    service.SetLoopStatus("None");
+    EXPECT_EQ(p.m_repeatOne + p.m_repeatAll, 0);
+    service.SetShuffle(true);
+    service.SetShuffle(true);
+    EXPECT_EQ(p.m_shuffle, 1);
+}
+
+TEST_F(MprisServiceTest, OpenedFilesJoinTheListFileAndPlayEvenOverAPause)
+{
+    service.Play();
+    service.Pause();
+    ASSERT_EQ(service.OpenUri(QString::fromStdString("file://" + Fixture("id3v1-0.mp3"))), "");
+    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-0.mp3"));
+    EXPECT_EQ(service.PlaybackStatus(), "Playing");
+    EXPECT_EQ(h.List().GetCount(), 4);
+    EXPECT_NE(ReadBytes(h.m_listDir.Path("MP3List.m3u")).find(Fixture("id3v1-0.mp3") + "\r\n"), std::string::npos);
+    EXPECT_NE(service.OpenUri("http://example.org/a.mp3"), "");
+    EXPECT_NE(service.OpenUri("file:///no/such/file.mp3"), "");
+    EXPECT_EQ(h.List().GetCount(), 4);
+
+    OpenEntries(p, {Fixture("short.mp3")}, false); // --enqueue
+    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-0.mp3"));
+    EXPECT_EQ(h.List().GetCount(), 5);
+}
+
+// A player that holds the name but does not serve the hand-over is given up
+// after the timeout.
+TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
+{
+    if (!std::getenv("KESTROFON_PRIVATE_BUS"))
+        GTEST_SKIP() << "only on a private session bus";
+    QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-owner");
+    ASSERT_TRUE(owner.isConnected());
+    ASSERT_TRUE(owner.registerService(CMprisService::kServiceName));
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-other");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(HandOverEntries(other, {"/a.mp3"}, true, 300));
+    EXPECT_GE(clock.elapsed(), 300);
+    owner.unregisterService(CMprisService::kServiceName);
+    QDBusConnection::disconnectFromBus("kestrofon-owner");
+    QDBusConnection::disconnectFromBus("kestrofon-other");
+}
