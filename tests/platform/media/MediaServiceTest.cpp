@@ -429,9 +429,10 @@ TEST(MediaService, AFileTruncatedWhilePlayingEndsCleanly)
     const long length = StatusMs(*s.service, "length");
     ASSERT_EQ(Send(*s.service, "play mpeg from 5000 notify", &notices), kMediaOk);
     ASSERT_EQ(truncate(path.c_str(), 20000), 0);
-    // What was read ahead still plays; then the data ends, and so does the play, at the length.
+    // What was read ahead still plays; then the data ends short of the length, which is a failure, and the
+    // position shows the length so that a player moves on.
     ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 10s));
-    EXPECT_EQ(notices.WaitFor(1, 1s).size(), 1u);
+    EXPECT_EQ(notices.WaitFor(1, 1s), std::vector<int>{kMediaNotifyFailure});
     EXPECT_EQ(StatusMs(*s.service, "position"), length);
     EXPECT_LT(s.output->HeardFrames(), static_cast<std::size_t>(5100 * 44100 / 1000));
 
