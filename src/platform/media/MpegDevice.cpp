@@ -188,17 +188,6 @@ void CMpegDevice::Run()
         if (request) {
             const int result = Execute(*request);
             const bool ending = request->command == ECommand::Close || request->command == ECommand::Quit;
-            bool givenUp = false;
-            {
-                std::lock_guard lock(m_mutex);
-                givenUp = m_givenUpId >= request->id;
-            }
-            // Its sender was told that the play failed: the device must not play behind its back.
-            if (givenUp && (request->command == ECommand::Play || request->command == ECommand::Resume) &&
-                m_mode == kMediaModePlaying) {
-                m_notify = nullptr;
-                Hold(kMediaModeStopped, HoldSound());
-            }
             if (ending)
                 m_outputShare.reset(); // the output is free for the next device
             {

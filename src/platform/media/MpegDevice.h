@@ -21,9 +21,8 @@ class IMediaNotifyTarget;
 // Commands (Play, Pause, Resume, Stop, Close) are handed to the device thread, which carries them out between
 // two writes to the output; the caller waits until it has, but never longer than kCommandWait: an output that
 // stops answering (a sound server that hangs) must not freeze the caller. A command not done by then fails
-// with kMediaErrTimeout; the device carries it out when the output answers again (a play or resume given up
-// on ends stopped, without a notice, so the device stays as its caller believes it), and later commands
-// replace one that has not yet begun. Status (LengthMs, PositionMs, Mode) is answered on
+// with kMediaErrTimeout; the device still carries it out when the output answers again (it catches up: a
+// play starts late rather than not at all), unless a later command replaces it before it has begun. Status (LengthMs, PositionMs, Mode) is answered on
 // the caller's thread from a snapshot that the device thread keeps: it never waits for the file or the output.
 // One thread at a time may send commands; status may be read from any thread.
 //

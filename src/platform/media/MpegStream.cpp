@@ -98,8 +98,10 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     mpg123_handle *mh = s->m_handle;
     if (mh == nullptr)
         return kMediaErrResources;
-    // A growing index: exact seeks in long files.
-    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    // A growing index: exact seeks in long files. Pieces of other streams glued on behind (another rate or
+    // channel count) end the stream: they cannot be played in the first one's format, and the library
+    // complains about each on standard error whatever it is told.
+    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN, 0.0);
     Quiet(mh);
     mpg123_param(mh, MPG123_INDEX_SIZE, -1000, 0.0);
     // Frames decoded and thrown away before a seek target. The library's default of 4 leaves up to a tenth of a
@@ -126,7 +128,7 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
         encoding != MPG123_ENC_SIGNED_16)
         return kMediaErrNotMpegAudio;
     s->m_reader.limit = -1;
-    // Later frames of another format are converted to this one, so the output never has to change.
+    // The output format is this one throughout.
     mpg123_format_none(mh);
     mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
 

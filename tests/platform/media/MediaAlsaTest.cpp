@@ -100,6 +100,12 @@ TEST(MediaAlsa, ASoundServerThatStopsMidPlayEndsThePlayWithoutAHang)
     EXPECT_EQ(StatusMs(service, "position"), 10031);
     EXPECT_EQ(Send(service, "play mpeg from 0"), kMediaErrOutput);
     EXPECT_EQ(Send(service, "pause mpeg"), kMediaOk);
+
+    // A server that comes back is played through at the next play.
+    CPrivateSoundServer again;
+    ASSERT_TRUE(again.Started());
+    EXPECT_EQ(Send(service, "play mpeg from 0"), kMediaOk);
+    EXPECT_TRUE(WaitUntil([&] { return StatusMs(service, "position") >= 300; }, 5s));
     EXPECT_EQ(Send(service, "close mpeg"), kMediaOk);
 }
 

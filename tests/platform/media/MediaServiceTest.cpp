@@ -466,3 +466,42 @@ TEST(MediaService, AThousandCyclesLeaveNoThreadsDescriptorsOrMemoryBehind)
         EXPECT_LT(HeapInUse(), heap + 256 * 1024);
     }
 }
+
+// The library says nothing on standard error, whatever the file holds.
+TEST(MediaService, JunkFilesLeaveStandardErrorAlone)
+{
+    for (const char *name : {"format-change.mp3", "not-an-mp3.mp3", "bad-bitrate.mp3", "truncated.mp3"}) {
+        SCaptured s = MakeService();
+        ::testing::internal::CaptureStderr();
+        if (Send(*s.service, OpenCommand(FixturePath(name))) == kMediaOk) {
+            Send(*s.service, "play mpeg from 0");
+            WaitForMode(*s.service, kMediaModeStopped, 5s);
+            Send(*s.service, "close mpeg");
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << name;
+    }
+}
+
+// A file with no MPEG audio frame in its first megabyte is not searched to its end on the caller's thread:
+// it is not playable, even with frames further on. A large ID3v2 tag at the start does not count.
+TEST(MediaService, TheFirstFrameIsLookedForInTheFirstMegabyte)
+{
+    ScratchDir dir("kestrofon-media");
+    const std::string frames = ReadBytes(FixturePath("mpeg1-l3-cbr128.mp3"));
+    const std::string late = dir.Write("late.mp3", std::string(2 << 20, '\0') + frames);
+    // A tag of 2 MiB: ID3, version 3.0, no flags, the size as four 7-bit bytes.
+    const std::size_t body = 2 << 20;
+    std::string tag = "ID3\x03";
+    tag += '\0';
+    tag += '\0';
+    for (int shift : {21, 14, 7, 0})
+        tag += static_cast<char>((body >> shift) & 0x7F);
+    tag += std::string(body, '\0');
+    const std::string tagged = dir.Write("tagged.mp3", tag + frames);
+
+    SCaptured s = MakeService();
+    EXPECT_EQ(Send(*s.service, OpenCommand(late)), kMediaErrNotMpegAudio);
+    ASSERT_EQ(Send(*s.service, OpenCommand(tagged)), kMediaOk);
+    EXPECT_GT(StatusMs(*s.service, "length"), 900);
+    EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+}
