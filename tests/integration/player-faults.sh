@@ -131,8 +131,12 @@ soak)
   set_mark
   echo play >&3 # the first entry again, so both samples are taken while playing
   wait_for "C3 01"
-  sleep 0.5
-  read -r threads fds rss <<<"$(sample)"
+  # Until its output is open again the player has fewer threads: wait for the playing state.
+  for _ in $(seq 50); do
+    sleep 0.2
+    read -r threads fds rss <<<"$(sample)"
+    [ "$threads" -ge "$threads10" ] && break
+  done
   echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 200: $threads, $fds, $rss KiB"
   [ "$threads" -eq "$threads10" ] || fail "threads $threads10 -> $threads"
   [ "$fds" -eq "$fds10" ] || fail "descriptors $fds10 -> $fds"
