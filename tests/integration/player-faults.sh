@@ -2,7 +2,7 @@
 # The program itself on a virtual display with kestrofon-paneld --simulate --log, under faults and a long run:
 #   session-end     SIGTERM, then SIGHUP, while playing: the panel's good-byes (C8 00, C1 00), exit 0 within 2 s
 #   soak            a 200-entry list of 1-second files played to its end: threads, descriptors and resident
-#                   memory after the run as after the first 10 entries (memory within 2 MB)
+#                   memory at entry 198 as at entry 11 (memory within 2 MB), both while playing
 #   server-restart  the sound server goes away while playing and comes back: the player keeps running and
 #                   the next Play plays through the new server
 # Run inside with-sound-server.sh (server-restart starts a server of its own).
@@ -126,18 +126,17 @@ soak)
   sleep 0.5
   read -r threads10 fds10 rss10 <<<"$(sample)"
   set_mark
-  wait_for "C3 C8" 400 # the last entry
-  wait_for "C5 [04]4" 30 # and stopped at the end
-  set_mark
-  echo play >&3 # the first entry again, so both samples are taken while playing
-  wait_for "C3 01"
-  # Until its output is open again the player has fewer threads: wait for the playing state.
+  wait_for "C3 C6" 400 # the 198th entry: the run is all but over
+  # Each entry opens the output afresh: sample once it is playing again, as the first sample was.
   for _ in $(seq 50); do
     sleep 0.2
     read -r threads fds rss <<<"$(sample)"
     [ "$threads" -ge "$threads10" ] && break
   done
-  echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 200: $threads, $fds, $rss KiB"
+  set_mark
+  wait_for "C3 C8" 30 # the last entry
+  wait_for "C5 [04]4" 30 # and stopped at the end
+  echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 197: $threads, $fds, $rss KiB"
   [ "$threads" -eq "$threads10" ] || fail "threads $threads10 -> $threads"
   [ "$fds" -eq "$fds10" ] || fail "descriptors $fds10 -> $fds"
   [ "$rss" -le $((rss10 + 2048)) ] || fail "resident memory $rss10 -> $rss KiB"
