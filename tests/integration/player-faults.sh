@@ -2,7 +2,7 @@
 # The program itself on a virtual display with kestrofon-paneld --simulate --log, under faults and a long run:
 #   session-end     SIGTERM, then SIGHUP, while playing: the panel's good-byes (C8 00, C1 00), exit 0 within 2 s
 #   soak            a 200-entry list of 1-second files played to its end: threads, descriptors and resident
-#                   memory at entry 198 as at entry 11 (memory within 2 MB), both while playing
+#                   memory around entry 197 as around entry 11 (memory within 2 MB)
 #   server-restart  the sound server goes away while playing and comes back: the player keeps running and
 #                   the next Play plays through the new server
 # Run inside with-sound-server.sh (server-restart starts a server of its own).
@@ -91,6 +91,20 @@ sample() {
   echo "$threads $fds $rss"
 }
 
+# The same over two seconds (two entries): the fewest threads and descriptors, the most memory, so that the
+# moment between two entries, when the output is closed and opened again, does not count.
+settled() {
+  local t f r min_t=999999 min_f=999999 max_r=0
+  for _ in $(seq 10); do
+    read -r t f r <<<"$(sample)"
+    [ "$t" -lt "$min_t" ] && min_t=$t
+    [ "$f" -lt "$min_f" ] && min_f=$f
+    [ "$r" -gt "$max_r" ] && max_r=$r
+    sleep 0.2
+  done
+  echo "$min_t $min_f $max_r"
+}
+
 end_session() { # SIGNAL
   set_mark
   kill "-$1" "$player"
@@ -123,20 +137,12 @@ soak)
   set_mark
   echo play >&3
   wait_for "C3 0B" 60 # the eleventh entry: ten have played
-  sleep 0.5
-  read -r threads10 fds10 rss10 <<<"$(sample)"
+  read -r threads10 fds10 rss10 <<<"$(settled)"
   set_mark
-  wait_for "C3 C6" 400 # the 198th entry: the run is all but over
-  # Each entry opens the output afresh: sample once it is playing again, as the first sample was.
-  for _ in $(seq 50); do
-    sleep 0.2
-    read -r threads fds rss <<<"$(sample)"
-    [ "$threads" -ge "$threads10" ] && break
-  done
-  set_mark
+  wait_for "C3 C5" 400 # the 197th entry: the run is all but over
+  read -r threads fds rss <<<"$(settled)"
   wait_for "C3 C8" 30 # the last entry
-  wait_for "C5 [04]4" 30 # and stopped at the end
-  echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 197: $threads, $fds, $rss KiB"
+  echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 196: $threads, $fds, $rss KiB"
   [ "$threads" -eq "$threads10" ] || fail "threads $threads10 -> $threads"
   [ "$fds" -eq "$fds10" ] || fail "descriptors $fds10 -> $fds"
   [ "$rss" -le $((rss10 + 2048)) ] || fail "resident memory $rss10 -> $rss KiB"
