@@ -145,7 +145,10 @@ soak)
   echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 196: $threads, $fds, $rss KiB"
   [ "$threads" -eq "$threads10" ] || fail "threads $threads10 -> $threads"
   [ "$fds" -eq "$fds10" ] || fail "descriptors $fds10 -> $fds"
-  [ "$rss" -le $((rss10 + 2048)) ] || fail "resident memory $rss10 -> $rss KiB"
+  # AddressSanitizer's quarantine keeps freed memory for a while: memory is checked in normal builds only.
+  if [ "${KESTROFON_SANITIZED:-0}" != 1 ]; then
+    [ "$rss" -le $((rss10 + 2048)) ] || fail "resident memory $rss10 -> $rss KiB"
+  fi
   end_session TERM
   echo "ok: 200 entries played with no growth"
   ;;
