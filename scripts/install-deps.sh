@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3
+  clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libmpg123-dev libasound2-dev libtag1-dev
   libgtest-dev libgmock-dev libbenchmark-dev

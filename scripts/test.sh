@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything, builds, and runs every test: once in a normal build and
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer, each time
-# against a private sound server. Set KESTROFON_SKIP_SANITIZE=1 to skip the
-# second pass while iterating.
+# against a private sound server; then each fuzz target for 20 seconds. Set
+# KESTROFON_SKIP_SANITIZE=1 to skip the second pass and the fuzzing while
+# iterating, KESTROFON_SKIP_FUZZ=1 to skip the fuzzing alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -28,4 +29,8 @@ if [ "${KESTROFON_SKIP_SANITIZE:-0}" != 1 ]; then
   LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize
+fi
+
+if [ "${KESTROFON_SKIP_SANITIZE:-0}" != 1 ] && [ "${KESTROFON_SKIP_FUZZ:-0}" != 1 ]; then
+  scripts/fuzz.sh 20
 fi

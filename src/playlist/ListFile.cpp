@@ -182,3 +182,23 @@ bool WriteFileAtomically(const std::string &path, std::string_view content)
         ::unlink(temp.c_str());
     return ok;
 }
+
+std::string MoveFileAside(const std::string &path, std::string_view suffix)
+{
+    const std::string base = path + std::string(suffix);
+    for (int n = 0; n < 1000; ++n) {
+        const std::string candidate = n == 0 ? base : base + "." + std::to_string(n);
+        struct stat st = {};
+        if (::lstat(candidate.c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        return ::rename(path.c_str(), candidate.c_str()) == 0 ? candidate : std::string();
+    }
+    return {};
+}
+
+bool SetOrdinaryMode(const std::string &path)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return ::chmod(path.c_str(), 0644 & ~mask) == 0;
+}

@@ -38,3 +38,11 @@ bool ReadListFile(const std::string &path, std::string &content);
 // kept. False on failure, in which case the old file is as it was and no
 // temporary file is left behind.
 bool WriteFileAtomically(const std::string &path, std::string_view content);
+
+// Moves the file at path out of the way to "<path><suffix>", or "<path><suffix>.N" with the first N from 1
+// that names nothing yet. Returns the new path, or an empty string when it could not be moved.
+std::string MoveFileAside(const std::string &path, std::string_view suffix);
+
+// Sets the permission bits of the file at path to those of a newly made private-to-nobody file: 0644 less
+// the process's umask. False on failure.
+bool SetOrdinaryMode(const std::string &path);

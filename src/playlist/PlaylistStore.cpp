@@ -4,7 +4,9 @@
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
+#include <cstdio>
 #include <new>
+#include <sys/stat.h>
 
 CPlaylistStore::CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std::string listFilePath)
     : m_model(model), m_dialogs(dialogs), m_listFilePath(std::move(listFilePath))
@@ -35,13 +37,33 @@ bool CPlaylistStore::SaveList(const std::string &path)
 bool CPlaylistStore::LoadListFile()
 {
     MakeFolders(FolderOfListPath(m_listFilePath));
-    return LoadList(m_listFilePath);
+    struct stat st = {};
+    const bool existed = ::lstat(m_listFilePath.c_str(), &st) == 0;
+    const bool ok = LoadList(m_listFilePath);
+    m_listFileUnreadable = existed && !ok;
+    return ok;
 }
 
 bool CPlaylistStore::SaveListFile()
 {
     MakeFolders(FolderOfListPath(m_listFilePath));
-    return SaveList(m_listFilePath);
+    const bool fresh = m_listFileUnreadable;
+    if (fresh) {
+        // The list the user had is in that file: keep it where they can find it.
+        const std::string aside = MoveFileAside(m_listFilePath, ".unreadable");
+        if (aside.empty()) {
+            std::fprintf(stderr, "kestrofon: %s could not be read and cannot be moved aside; the list is not saved\n",
+                         m_listFilePath.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "kestrofon: %s could not be read; it is kept as %s and a new list is saved\n",
+                     m_listFilePath.c_str(), aside.c_str());
+        m_listFileUnreadable = false;
+    }
+    const bool ok = SaveList(m_listFilePath);
+    if (ok && fresh)
+        SetOrdinaryMode(m_listFilePath);
+    return ok;
 }
 
 bool CPlaylistStore::AddFiles()

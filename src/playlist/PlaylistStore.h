@@ -34,7 +34,11 @@ class CPlaylistStore
     bool SaveList(const std::string &path);
 
     // The list file: read once at start-up, written after Add File and
-    // Remove File. Its folder is made when missing.
+    // Remove File. Its folder is made when missing. A list file that exists
+    // and could not be read (unreadable, too large, not a file) is never
+    // overwritten: the first save of the run moves it aside to
+    // "MP3List.m3u.unreadable" (numbered when that exists), says so once on
+    // standard error, and writes a new file with ordinary permissions.
     bool LoadListFile();
     bool SaveListFile();
 
@@ -58,4 +62,5 @@ class CPlaylistStore
     CPlaylistModel &m_model;
     IFileDialogs &m_dialogs;
     std::string m_listFilePath;
+    bool m_listFileUnreadable = false; // it exists and LoadListFile could not read it
 };

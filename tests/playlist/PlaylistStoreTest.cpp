@@ -3,6 +3,7 @@
 #include "playlist/PlaylistStore.h"
 
 #include "playlist/ListFile.h"
+#include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
 #include "support/ScratchDir.h"
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -251,4 +254,67 @@ TEST(PlaylistStoreDefaults, ListFileLivesInTheDataFolder)
     else
         ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(path, dir.Path("kestrofon/MP3List.m3u"));
+}
+
+// A list file that is there and cannot be read still holds the user's list:
+// the next save moves it aside instead of writing over it, once, and the new
+// file is an ordinary one.
+TEST_F(PlaylistStore, AListFileThatCannotBeReadIsMovedAsideNotOverwritten)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> spoil;
+        bool needsNonRoot;
+    };
+    const Case cases[] = {
+        {"over the size limit",
+         [](const std::string &path) {
+             WriteBytes(path, "/music/kept.mp3\r\n");
+             fs::resize_file(path, static_cast<std::uintmax_t>(kMaxListFileBytes) + 1);
+             ::chmod(path.c_str(), 0600);
+         },
+         false},
+        {"mode 000", [](const std::string &path) {
+             WriteBytes(path, "/music/kept.mp3\r\n");
+             ::chmod(path.c_str(), 0);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0)
+            continue; // root reads any file
+        ScratchDir dir("kestrofon-playlist");
+        const std::string listFile = dir.Path("data/kestrofon/MP3List.m3u");
+        CPlaylistModel model;
+        CFakeDialogs dialogs;
+        CPlaylistStore store(model, dialogs, listFile);
+        ASSERT_TRUE(MakeFolders(FolderOfListPath(listFile))) << c.name;
+        c.spoil(listFile);
+        const auto size = fs::file_size(listFile);
+
+        EXPECT_FALSE(store.LoadListFile()) << c.name;
+        EXPECT_EQ(model.GetCount(), 0) << c.name;
+        // Something already in the way of the first name.
+        WriteBytes(listFile + ".unreadable", "older");
+
+        dialogs.m_files = {"/music/new.mp3"};
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(store.AddFiles()) << c.name;
+        dialogs.m_files = {"/music/newer.mp3"};
+        EXPECT_TRUE(store.AddFiles()) << c.name;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ReadBytes(listFile), "/music/new.mp3\r\n/music/newer.mp3\r\n") << c.name;
+        EXPECT_EQ(fs::file_size(listFile + ".unreadable.1"), size) << c.name;
+        EXPECT_EQ(ReadBytes(listFile + ".unreadable"), "older") << c.name;
+        EXPECT_FALSE(fs::exists(listFile + ".unreadable.2")) << c.name;
+        EXPECT_NE(told.find(listFile + ".unreadable.1"), std::string::npos) << c.name << ": " << told;
+        EXPECT_EQ(told.find('\n'), told.size() - 1) << c.name << ": told once, " << told;
+
+        struct stat st = {};
+        ASSERT_EQ(::stat(listFile.c_str(), &st), 0);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask) << c.name;
+    }
 }

@@ -163,12 +163,22 @@ void CPanelServer::Accept()
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (m_connections.size() >= kMaxConnections && !EvictIdle()) {
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
             close(fd);
             continue;
         }
+        const auto held = std::count_if(m_connections.begin(), m_connections.end(),
+                                        [&](const std::unique_ptr<Connection> &c) { return c->user == credentials.uid; });
+        if (static_cast<std::size_t>(held) >= kMaxConnectionsPerUser)
+            EvictOldestOf(credentials.uid);
+        else if (m_connections.size() >= kMaxConnections && !EvictIdle())
+            EvictFromBusiestUser();
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->user = credentials.uid;
+        connection->serial = m_nextSerial++;
         connection->events = EPOLLIN;
         epoll_event event{};
         event.events = EPOLLIN;
@@ -191,6 +201,32 @@ bool CPanelServer::EvictIdle()
         return false;
     Drop((*oldest)->fd);
     return true;
+}
+
+void CPanelServer::EvictOldestOf(uid_t user)
+{
+    Connection *oldest = nullptr;
+    for (const auto &c : m_connections)
+        if (c->user == user && (oldest == nullptr || c->serial < oldest->serial))
+            oldest = c.get();
+    if (oldest != nullptr)
+        Drop(oldest->fd);
+}
+
+void CPanelServer::EvictFromBusiestUser()
+{
+    uid_t busiest = 0;
+    std::ptrdiff_t most = 0;
+    for (const auto &c : m_connections) {
+        const auto held = std::count_if(m_connections.begin(), m_connections.end(),
+                                        [&](const std::unique_ptr<Connection> &o) { return o->user == c->user; });
+        if (held > most) {
+            most = held;
+            busiest = c->user;
+        }
+    }
+    if (most > 0)
+        EvictOldestOf(busiest);
 }
 
 void CPanelServer::OnReadable(Connection &connection)

@@ -25,6 +25,10 @@ class CPanelServer
     // sent nothing for this long (a player reads the keys several times a
     // second), so idle connections cannot lock the panel away from others.
     static constexpr std::chrono::milliseconds kIdleEviction{3000};
+    // Places one user may hold; that user's next connection replaces their oldest. With every place taken
+    // and none idle, a new client replaces the oldest connection of the user who holds the most, so
+    // clients that keep talking cannot lock out the player or anyone else.
+    static constexpr std::size_t kMaxConnectionsPerUser = 8;
 
     CPanelServer(CPortAccess &ports, CPanelDriver::CommandObserver observer);
     ~CPanelServer();
@@ -45,6 +49,8 @@ class CPanelServer
         std::vector<std::uint8_t> in;
         std::vector<std::uint8_t> out;
         CPanelDriver::Session session;
+        uid_t user = 0;
+        std::uint64_t serial = 0; // order of acceptance: lower is older
         bool closing = false;
         bool reading = true;
         unsigned events = 0; // what epoll watches for
@@ -54,6 +60,10 @@ class CPanelServer
     void Accept();
     // Frees a place by dropping the longest-idle connection, if it has been idle long enough.
     bool EvictIdle();
+    // Drops the oldest connection of user.
+    void EvictOldestOf(uid_t user);
+    // Drops the oldest connection of the user who holds the most.
+    void EvictFromBusiestUser();
     void OnReadable(Connection &connection);
     void Answer(Connection &connection);
     void Flush(Connection &connection);
@@ -68,4 +78,5 @@ class CPanelServer
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    std::uint64_t m_nextSerial = 0;
 };

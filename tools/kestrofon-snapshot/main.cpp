@@ -5,6 +5,8 @@
 //
 //   kestrofon-snapshot [--seconds N] [--screenshot FILE.png]
 #include "app/PlayerDlg.h"
+#include "platform/media/IMediaService.h"
+#include "playlist/PlaylistModel.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -65,13 +67,20 @@ int main(int argc, char *argv[])
     player.OnInitDialog();
     player.show();
     player.TogglePlaylist(); // keep the playlist window in the picture
-    player.OnCommand(1004);  // Play
 
+    // The timer that ends the run comes first: Play may run a dialog of its own.
     int status = 0;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &player, [&] {
         std::printf("title: %s\n", player.m_titleLabel.GetSegment(0).m_text.c_str());
         std::printf("state: %s\n", PlayState(player));
         std::printf("elapsed: %s\n", player.m_elapsedText.empty() ? "-" : player.m_elapsedText.c_str());
+        // The readout moves once a second; the device's own position is read now.
+        char position[32] = "";
+        if (player.Platform().m_media &&
+            player.Platform().m_media->SendString("status mpeg position", position, sizeof position, nullptr) == 0)
+            std::printf("position: %s ms\n", position);
+        else
+            std::printf("position: -\n");
         std::printf("track: %s\n", player.m_currentPath.c_str());
         std::fflush(stdout);
         if (!screenshot.isEmpty()) {
@@ -87,6 +96,10 @@ int main(int argc, char *argv[])
         }
         player.PowerOff();
     });
+    if (player.Playlist().GetCount() == 0)
+        std::fprintf(stderr, "kestrofon-snapshot: the list is empty\n");
+    else
+        player.OnCommand(1004); // Play
     player.exec();
     return status;
 }

@@ -14,6 +14,11 @@ CAlsaOutput::~CAlsaOutput()
     Close();
 }
 
+std::unique_ptr<IAudioOutput> CAlsaOutput::Fresh() const
+{
+    return std::make_unique<CAlsaOutput>(m_device, m_latencyMs);
+}
+
 int CAlsaOutput::Open(unsigned rate, unsigned channels)
 {
     Close();

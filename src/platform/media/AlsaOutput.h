@@ -18,6 +18,7 @@ class CAlsaOutput final : public IAudioOutput
     CAlsaOutput(const CAlsaOutput &) = delete;
     CAlsaOutput &operator=(const CAlsaOutput &) = delete;
 
+    std::unique_ptr<IAudioOutput> Fresh() const override;
     int Open(unsigned rate, unsigned channels) override;
     void Close() override;
     long Write(const std::int16_t *samples, std::size_t frames) override;

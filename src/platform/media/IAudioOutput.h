@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Where a media device sends its decoded sound: signed 16-bit native-endian interleaved frames at the file's
 // own rate and channel count. Implementations: CAlsaOutput (an ALSA PCM, "default" unless told otherwise),
@@ -14,6 +15,10 @@ class IAudioOutput
 {
   public:
     virtual ~IAudioOutput() = default;
+
+    // A new, closed output like this one, for use while this one is still held by a device that its output
+    // stopped answering; null when there can be no second one. Any thread.
+    virtual std::unique_ptr<IAudioOutput> Fresh() const { return nullptr; }
 
     // Prepares the output for the format. 0, or a negative error when it cannot be opened.
     virtual int Open(unsigned rate, unsigned channels) = 0;

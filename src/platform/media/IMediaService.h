@@ -21,7 +21,8 @@ class IMediaService
     virtual ~IMediaService() = default;
 
     // Carries out one command and returns when it has taken effect: 0 on success, else one of the
-    // kMediaErr* codes of MediaCodes.h, in which case nothing has changed.
+    // kMediaErr* codes of MediaCodes.h, in which case nothing has changed; except kMediaErrTimeout: the
+    // audio output did not let the device finish in time, and it carries the command out later.
     //
     // reply: a buffer of replySize bytes (may be null when replySize is 0). It always receives a
     // NUL-terminated text when replySize > 0: the answer of a status query, cut to fit, else "".

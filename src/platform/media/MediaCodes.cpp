@@ -25,6 +25,8 @@ const char *MediaErrorText(int code)
         return "out of resources";
     case kMediaErrRead:
         return "the file can no longer be read";
+    case kMediaErrTimeout:
+        return "the audio output did not answer in time";
     default:
         return "unknown error";
     }

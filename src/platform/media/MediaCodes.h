@@ -13,6 +13,7 @@ constexpr int kMediaErrNotMpegAudio = 7;        // holds no MPEG audio that the 
 constexpr int kMediaErrOutput = 8;              // the audio output could not be opened
 constexpr int kMediaErrResources = 9;           // out of memory, threads or descriptors
 constexpr int kMediaErrRead = 10;               // the file can no longer be read or sought
+constexpr int kMediaErrTimeout = 11;            // the audio output did not answer in time
 
 // The flags of a completion notice; each notice carries exactly one.
 constexpr int kMediaNotifySuccessful = 1; // the play reached the end of the track

@@ -32,6 +32,8 @@ CMediaService::CMediaService(std::unique_ptr<IAudioOutput> output) : m_output(st
 CMediaService::~CMediaService()
 {
     std::lock_guard lock(m_mutex);
+    if (m_device)
+        m_device->Discard(kShutdownWait);
     m_device.reset();
 }
 
@@ -51,7 +53,14 @@ int CMediaService::SendString(std::string_view command, char *reply, std::size_t
             return kMediaErrAlreadyOpen;
         if (!m_output)
             return kMediaErrOutput;
-        return CMpegDevice::Open(parsed.path, *m_output, m_device);
+        if (m_output.use_count() > 1) {
+            // A device let go of while stuck still holds the output.
+            std::unique_ptr<IAudioOutput> fresh = m_output->Fresh();
+            if (!fresh)
+                return kMediaErrTimeout;
+            m_output = std::move(fresh);
+        }
+        return CMpegDevice::Open(parsed.path, m_output, m_device);
     }
     if (!m_device)
         return kMediaErrNotOpen;
@@ -65,7 +74,10 @@ int CMediaService::SendString(std::string_view command, char *reply, std::size_t
     case EKind::Stop:
         return m_device->Stop();
     case EKind::Close: {
+        // Closed either way: a device that did not close in time is let go and ends by itself.
         const int result = m_device->Close();
+        if (result == kMediaErrTimeout)
+            m_device->Discard(std::chrono::milliseconds(0));
         m_device.reset();
         return result;
     }

@@ -3,6 +3,7 @@
 #include "platform/media/IAudioOutput.h"
 #include "platform/media/IMediaService.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +15,12 @@ class CMpegDevice;
 // Construction takes the output the service owns and plays through: by default ALSA's "default" PCM; tests
 // and benchmarks pass a CNullOutput or a CCaptureOutput. Construction does no I/O and cannot fail; an output
 // that cannot be opened makes "play" fail. Destruction closes an open device without sending its notice.
+//
+// No command holds its caller much longer than CMpegDevice::kCommandWait, whatever the sound system does: a
+// device command that does not finish in time fails with kMediaErrTimeout. A device that cannot be closed in
+// time is let go (it ends by itself once its output answers) and the next "open" gets a fresh output where
+// the output can make one (IAudioOutput::Fresh), else fails with kMediaErrTimeout until the old device has
+// let go. Destruction waits at most kShutdownWait.
 class CMediaService final : public IMediaService
 {
   public:
@@ -29,8 +36,10 @@ class CMediaService final : public IMediaService
     // Any thread; does no I/O.
     int Mode() const;
 
+    static constexpr std::chrono::milliseconds kShutdownWait{1000};
+
   private:
     mutable std::mutex m_mutex; // one command at a time
-    std::unique_ptr<IAudioOutput> m_output;
-    std::unique_ptr<CMpegDevice> m_device; // destroyed before the output it uses
+    std::shared_ptr<IAudioOutput> m_output;
+    std::shared_ptr<CMpegDevice> m_device;
 };

@@ -24,31 +24,36 @@ constexpr int kOutputWaitMs = 100;
 constexpr std::int64_t kMaxCarryUs = 100000;
 // How long after the last frame's due time the device waits for an output that never reports it heard.
 constexpr auto kEndGrace = std::chrono::seconds(2);
+// Decoding may end this many frames short of the scanned length (an encoder's padding) and still count as
+// having reached the end; a file cut after it was opened ends further short.
+constexpr std::int64_t kEndSlack = 1152;
 
 } // namespace
 
-CMpegDevice::CMpegDevice(std::unique_ptr<CMpegStream> stream, IAudioOutput &output)
-    : m_stream(std::move(stream)), m_output(output), m_length(m_stream->LengthFrames()), m_rate(m_stream->Rate()),
+CMpegDevice::CMpegDevice(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output)
+    : m_stream(std::move(stream)), m_outputShare(std::move(output)), m_output(*m_outputShare), m_length(m_stream->LengthFrames()), m_rate(m_stream->Rate()),
       m_channels(m_stream->Channels()), m_mode(kMediaModeStopped)
 {
     m_snapshot.mode = kMediaModeStopped;
     m_snapshot.time = Clock::now();
 }
 
-int CMpegDevice::Open(const std::string &path, IAudioOutput &output, std::unique_ptr<CMpegDevice> &device)
+int CMpegDevice::Open(const std::string &path, std::shared_ptr<IAudioOutput> output,
+                      std::shared_ptr<CMpegDevice> &device)
 {
     device.reset();
     std::unique_ptr<CMpegStream> stream;
     const int err = CMpegStream::Open(path, stream);
     if (err != kMediaOk)
         return err;
-    std::unique_ptr<CMpegDevice> d(new CMpegDevice(std::move(stream), output));
+    std::shared_ptr<CMpegDevice> d(new CMpegDevice(std::move(stream), std::move(output)));
     d->m_chunk.resize(kChunkFrames * d->m_channels);
     d->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (d->m_wakeFd < 0)
         return kMediaErrResources;
     try {
-        d->m_thread = std::thread(&CMpegDevice::Run, d.get());
+        // The thread holds the device too, so that one stuck in its output can be let go of.
+        d->m_thread = std::thread([self = d] { self->Run(); });
     } catch (const std::system_error &) {
         return kMediaErrResources;
     }
@@ -58,10 +63,9 @@ int CMpegDevice::Open(const std::string &path, IAudioOutput &output, std::unique
 
 CMpegDevice::~CMpegDevice()
 {
-    if (m_thread.joinable()) {
-        Send({ECommand::Quit, 0, nullptr});
-        m_thread.join();
-    }
+    // Only the device thread's own reference can be the last while it runs: it is detached then.
+    if (m_thread.joinable())
+        m_thread.detach();
     if (m_wakeFd >= 0)
         close(m_wakeFd);
 }
@@ -88,11 +92,30 @@ int CMpegDevice::Stop()
 
 int CMpegDevice::Close()
 {
-    if (!m_thread.joinable())
-        return kMediaOk;
     const int result = Send({ECommand::Close, 0, nullptr});
-    m_thread.join();
+    if (result != kMediaErrTimeout && m_thread.joinable())
+        m_thread.join(); // it has closed and is returning
     return result;
+}
+
+void CMpegDevice::Discard(std::chrono::milliseconds wait)
+{
+    {
+        std::lock_guard lock(m_notifyMutex);
+        m_discarded = true;
+    }
+    bool stuck = false;
+    {
+        std::lock_guard lock(m_mutex);
+        stuck = m_doneId < m_givenUpId;
+    }
+    const int result = Send({ECommand::Quit, 0, nullptr}, stuck ? std::chrono::milliseconds(0) : wait);
+    if (m_thread.joinable()) {
+        if (result == kMediaErrTimeout)
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
 }
 
 std::uint32_t CMpegDevice::LengthMs() const
@@ -124,18 +147,25 @@ int CMpegDevice::Mode() const
     return m_snapshot.mode;
 }
 
-int CMpegDevice::Send(const SRequest &request)
+int CMpegDevice::Send(const SRequest &request, std::chrono::milliseconds wait)
 {
     std::lock_guard sendLock(m_sendMutex);
     std::unique_lock lock(m_mutex);
+    if (m_finished)
+        return kMediaOk; // closed: nothing is left to do
+    // A request the device has not yet taken was given up on by its sender: this one replaces it.
+    const std::uint64_t id = ++m_requestId;
     m_request = request;
-    m_done = false;
+    m_request->id = id;
     m_requestPending.store(true);
     const std::uint64_t one = 1;
     ssize_t ignored = write(m_wakeFd, &one, sizeof one);
     (void)ignored; // an eventfd only fails to take a write when its counter is full, and then it is readable
-    m_doneCv.wait(lock, [this] { return m_done; });
-    return m_result;
+    if (!m_doneCv.wait_for(lock, wait, [this, id] { return m_doneId >= id; })) {
+        m_givenUpId = id;
+        return kMediaErrTimeout;
+    }
+    return m_doneId == id ? m_result : kMediaErrTimeout;
 }
 
 void CMpegDevice::DrainWake()
@@ -157,13 +187,17 @@ void CMpegDevice::Run()
         }
         if (request) {
             const int result = Execute(*request);
+            const bool ending = request->command == ECommand::Close || request->command == ECommand::Quit;
+            if (ending)
+                m_outputShare.reset(); // the output is free for the next device
             {
                 std::lock_guard lock(m_mutex);
                 m_result = result;
-                m_done = true;
+                m_doneId = request->id;
+                m_finished = ending;
             }
             m_doneCv.notify_all();
-            if (request->command == ECommand::Close || request->command == ECommand::Quit)
+            if (ending)
                 return;
             continue;
         }
@@ -255,6 +289,7 @@ bool CMpegDevice::StartAt(std::int64_t frame)
     m_written = 0;
     m_chunkFrames = m_chunkPos = 0;
     m_endOfData = false;
+    m_endFlags = kMediaNotifySuccessful;
     m_emptyWrites = 0;
     m_mode = kMediaModePlaying;
     m_believed = frame;
@@ -276,6 +311,8 @@ void CMpegDevice::Fill()
             }
             if (n <= 0) {
                 m_endOfData = true;
+                // The data ran out before the length the file had when it was opened: it was cut meanwhile.
+                m_endFlags = m_base + m_written < m_length - kEndSlack ? kMediaNotifyFailure : kMediaNotifySuccessful;
                 m_output.Flush();
                 const long delay = std::max(m_output.Delay(), 0L);
                 m_endDeadline = Clock::now() + std::chrono::milliseconds(delay * 1000 / m_rate) + kEndGrace;
@@ -318,7 +355,7 @@ void CMpegDevice::WaitForEnd()
     const long delay = std::max(m_output.Delay(), 0L);
     Publish(kMediaModePlaying, Believable(m_base + m_written - delay), m_output.Running());
     if (delay == 0 || Clock::now() >= m_endDeadline) {
-        ReachEnd(kMediaNotifySuccessful);
+        ReachEnd(m_endFlags);
         return;
     }
     WaitForWake(m_wakeFd, static_cast<int>(std::min<long>(delay * 1000 / m_rate + 1, kOutputWaitMs)));
@@ -372,7 +409,8 @@ void CMpegDevice::Notify(int flags)
 {
     IMediaNotifyTarget *target = m_notify;
     m_notify = nullptr;
-    if (target != nullptr)
+    std::lock_guard lock(m_notifyMutex);
+    if (target != nullptr && !m_discarded)
         target->OnMediaNotify(flags);
 }
 

@@ -19,7 +19,10 @@ class IMediaNotifyTarget;
 // One open MPEG audio file and the thread that decodes it and feeds the output: the device behind the alias.
 //
 // Commands (Play, Pause, Resume, Stop, Close) are handed to the device thread, which carries them out between
-// two writes to the output; the caller waits until it has. Status (LengthMs, PositionMs, Mode) is answered on
+// two writes to the output; the caller waits until it has, but never longer than kCommandWait: an output that
+// stops answering (a sound server that hangs) must not freeze the caller. A command not done by then fails
+// with kMediaErrTimeout; the device still carries it out when the output answers again (it catches up: a
+// play starts late rather than not at all), unless a later command replaces it before it has begun. Status (LengthMs, PositionMs, Mode) is answered on
 // the caller's thread from a snapshot that the device thread keeps: it never waits for the file or the output.
 // One thread at a time may send commands; status may be read from any thread.
 //
@@ -27,15 +30,19 @@ class IMediaNotifyTarget;
 // by the clock between two updates (at most 0.1 s). It is frozen while paused or stopped. When playback ends by itself
 // (the end of the data, a file that can no longer be read, a lost output) the device stops at its end, and the position
 // equals the length.
-class CMpegDevice
+class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
 {
   public:
-    // Opens the file on the caller's thread (reading its length) and starts the device thread, stopped at 0.
-    // The output must outlive the device; it is opened at the first Play and closed by Close or destruction.
-    // Returns kMediaOk or a kMediaErr* code of MediaCodes.h; device is empty on failure.
-    static int Open(const std::string &path, IAudioOutput &output, std::unique_ptr<CMpegDevice> &device);
+    // Longest wait of a command for the device thread.
+    static constexpr std::chrono::milliseconds kCommandWait{400};
 
-    // Ends the thread and releases everything; a pending completion notice is not sent.
+    // Opens the file on the caller's thread (reading its length) and starts the device thread, stopped at 0.
+    // The device shares the output until Close has been carried out; it opens it at the first Play.
+    // Returns kMediaOk or a kMediaErr* code of MediaCodes.h; device is empty on failure.
+    static int Open(const std::string &path, std::shared_ptr<IAudioOutput> output,
+                    std::shared_ptr<CMpegDevice> &device);
+
+    // The device thread holds the device too: the last of the two to let go destroys it.
     ~CMpegDevice();
     CMpegDevice(const CMpegDevice &) = delete;
     CMpegDevice &operator=(const CMpegDevice &) = delete;
@@ -50,8 +57,12 @@ class CMpegDevice
     int Resume();
     // Ends the sound and keeps the position; a pending notice is aborted.
     int Stop();
-    // As Stop, then releases the output and ends the thread. Only the destructor may follow.
+    // As Stop, then releases the output and ends the thread. Only Discard and the destructor may follow.
     int Close();
+    // Lets go of the device for good, waiting at most wait for it to close (not at all when an earlier
+    // command is still not done): no notice is sent from now on. A device stuck in its output closes and
+    // ends when the output answers again; until then it keeps its share of the output.
+    void Discard(std::chrono::milliseconds wait);
 
     std::uint32_t LengthMs() const;
     std::uint32_t PositionMs() const;
@@ -65,6 +76,7 @@ class CMpegDevice
         ECommand command = ECommand::Stop;
         std::int64_t frame = 0;
         IMediaNotifyTarget *notify = nullptr;
+        std::uint64_t id = 0;
     };
     // What status reads: written by the device thread, read by any thread.
     struct SSnapshot {
@@ -75,9 +87,10 @@ class CMpegDevice
         bool running = false; // the output is playing, so the clock carries heard forward (up to written)
     };
 
-    CMpegDevice(std::unique_ptr<CMpegStream> stream, IAudioOutput &output);
+    CMpegDevice(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output);
 
-    int Send(const SRequest &request);
+    int Send(const SRequest &request, std::chrono::milliseconds wait = kCommandWait);
+    void GiveUpOn(std::uint64_t id);
     void Run();
     int Execute(const SRequest &request);
     int DoPlay(std::int64_t frame, IMediaNotifyTarget *notify);
@@ -96,20 +109,29 @@ class CMpegDevice
 
     // Immutable after Open.
     std::unique_ptr<CMpegStream> m_stream;
+    std::shared_ptr<IAudioOutput> m_outputShare; // released by the device thread once closed
     IAudioOutput &m_output;
     std::int64_t m_length = 0;
     unsigned m_rate = 0;
     unsigned m_channels = 0;
     int m_wakeFd = -1;
 
-    // The command hand-over.
+    // The command hand-over. Requests are numbered; the device thread reports the last one done.
     std::mutex m_sendMutex; // one sender at a time
     std::mutex m_mutex;
     std::condition_variable m_doneCv;
     std::optional<SRequest> m_request;
+    std::uint64_t m_requestId = 0; // of m_request, or of the last one sent
+    std::uint64_t m_doneId = 0;
+    std::uint64_t m_givenUpId = 0; // the last request whose sender stopped waiting
     std::atomic<bool> m_requestPending{false};
-    bool m_done = false;
     int m_result = 0;
+    bool m_finished = false; // the device thread has ended
+
+    std::mutex m_notifyMutex; // held while a notice is delivered
+    bool m_discarded = false;
+
+    std::thread m_thread; // joined once closed in time, detached when let go of while stuck
 
     mutable std::mutex m_snapshotMutex;
     SSnapshot m_snapshot;
@@ -123,6 +145,7 @@ class CMpegDevice
     std::int64_t m_believed = 0; // the last position taken as heard, and when
     Clock::time_point m_believedTime{};
     bool m_endOfData = false;
+    int m_endFlags = 0; // the notice when the sound written so far has been heard
     Clock::time_point m_endDeadline{};
     IMediaNotifyTarget *m_notify = nullptr;
     std::vector<std::int16_t> m_chunk;
@@ -130,5 +153,4 @@ class CMpegDevice
     std::size_t m_chunkPos = 0;
     int m_emptyWrites = 0;
 
-    std::thread m_thread; // last: started when everything above exists
 };

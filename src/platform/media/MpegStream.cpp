@@ -4,6 +4,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <mutex>
@@ -11,22 +12,32 @@
 namespace
 {
 
-// read(): -1 on an error before any byte, which the library tells apart from the end of the file.
-mpg123_ssize_t ReadCallback(void *handle, void *dest, size_t count)
+// How far the first frame is looked for past a leading ID3v2 tag, plus room for that frame itself. Junk
+// beyond it is not searched on the caller's thread: a large file of something else fails at once.
+constexpr std::int64_t kFirstFrameSearch = 1 << 20;
+constexpr std::int64_t kLargestFrame = 8192;
+// What the library reads at the end of the file while it opens: an ID3v1 tag, an extended one before it, and
+// a Lyrics3 or APE tag's footer.
+constexpr std::int64_t kEndTagsRead = 128 + 227 + 32;
+
+// The size of an ID3v2 tag at the start of the file (header, body and footer), 0 when there is none.
+std::int64_t LeadingTagSize(CBufferedFile &file)
 {
-    return static_cast<CBufferedFile *>(handle)->Read(dest, count);
+    unsigned char header[10];
+    const bool read = file.Read(header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    file.Seek(0, SEEK_SET);
+    if (!read || header[0] != 'I' || header[1] != 'D' || header[2] != '3' || ((header[6] | header[7] | header[8] | header[9]) & 0x80))
+        return 0;
+    const std::int64_t body = static_cast<std::int64_t>(header[6]) << 21 | header[7] << 14 | header[8] << 7 | header[9];
+    return 10 + body + ((header[5] & 0x10) ? 10 : 0);
 }
 
-off_t SeekCallback(void *handle, off_t offset, int whence)
+// libmpg123 writes its complaints to standard error unless told not to, on every handle. A library must
+// not write to the terminal.
+void Quiet(mpg123_handle *mh)
 {
-    const std::int64_t position = static_cast<CBufferedFile *>(handle)->Seek(offset, whence);
-    if constexpr (sizeof(off_t) < sizeof(std::int64_t)) {
-        if (position > std::numeric_limits<off_t>::max()) {
-            errno = EOVERFLOW;
-            return -1;
-        }
-    }
-    return static_cast<off_t>(position);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(mh, MPG123_VERBOSE, 0, 0.0);
 }
 
 // Older libraries need this once per process; newer ones ignore it.
@@ -39,6 +50,36 @@ bool InitLibrary()
 }
 
 } // namespace
+
+// read(): -1 on an error before any byte, which the library tells apart from the end of the file.
+ssize_t CMpegStream::ReadCallback(void *handle, void *dest, std::size_t count)
+{
+    SReader &reader = *static_cast<SReader *>(handle);
+    if (reader.limit >= 0) {
+        // The search for the first frame stops at the limit; the tags at the end of the file, which the library
+        // reads while it opens, stay readable.
+        const std::int64_t position = reader.file.Position();
+        if (position < reader.file.Size() - kEndTagsRead) {
+            if (position >= reader.limit)
+                return 0;
+            count = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(count), reader.limit - position));
+        }
+    }
+    return reader.file.Read(dest, count);
+}
+
+off_t CMpegStream::SeekCallback(void *handle, off_t offset, int whence)
+{
+    const std::int64_t position = static_cast<SReader *>(handle)->file.Seek(offset, whence);
+    if constexpr (sizeof(off_t) < sizeof(std::int64_t)) {
+        if (position > std::numeric_limits<off_t>::max()) {
+            errno = EOVERFLOW;
+            return -1;
+        }
+    }
+    return static_cast<off_t>(position);
+}
 
 CMpegStream::~CMpegStream()
 {
@@ -54,7 +95,7 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     if (!InitLibrary())
         return kMediaErrResources;
     std::unique_ptr<CMpegStream> s(new CMpegStream());
-    const int openError = s->m_file.Open(path);
+    const int openError = s->m_reader.file.Open(path);
     if (openError == -ENOMEM || openError == -EMFILE || openError == -ENFILE)
         return kMediaErrResources;
     if (openError != 0)
@@ -65,8 +106,11 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     mpg123_handle *mh = s->m_handle;
     if (mh == nullptr)
         return kMediaErrResources;
-    // Quiet: a library must not write to the terminal. A growing index: exact seeks in long files.
-    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    // A growing index: exact seeks in long files. Pieces of other streams glued on behind (another rate or
+    // channel count) end the stream: they cannot be played in the first one's format, and the library
+    // complains about each on standard error whatever it is told.
+    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN, 0.0);
+    Quiet(mh);
     mpg123_param(mh, MPG123_INDEX_SIZE, -1000, 0.0);
     // Frames decoded and thrown away before a seek target. The library's default of 4 leaves up to a tenth of a
     // second of loud garbage after a seek into low-bitrate VBR, whose bit reservoir reaches further back; 20
@@ -81,8 +125,9 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
+    s->m_reader.limit = LeadingTagSize(s->m_reader.file) + kFirstFrameSearch + kLargestFrame;
     if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
-        mpg123_open_handle(mh, &s->m_file) != MPG123_OK)
+        mpg123_open_handle(mh, &s->m_reader) != MPG123_OK)
         return kMediaErrNotMpegAudio;
 
     long rate = 0;
@@ -90,7 +135,8 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1 || channels > 2 ||
         encoding != MPG123_ENC_SIGNED_16)
         return kMediaErrNotMpegAudio;
-    // Later frames of another format are converted to this one, so the output never has to change.
+    s->m_reader.limit = -1;
+    // The output format is this one throughout.
     mpg123_format_none(mh);
     mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
 

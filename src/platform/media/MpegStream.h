@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 struct mpg123_handle_struct;
 
@@ -23,7 +24,9 @@ class CMpegStream
     CMpegStream &operator=(const CMpegStream &) = delete;
 
     // Opens the file and counts its length by a scan of every frame header (about 20 ms for an hour of
-    // audio). Returns kMediaOk, kMediaErrFileNotFound, kMediaErrNotMpegAudio or kMediaErrResources.
+    // audio). A file whose first megabyte (after a leading ID3v2 tag) holds no MPEG audio frame is not
+    // searched further: it is not MPEG audio, however large. Returns kMediaOk, kMediaErrFileNotFound,
+    // kMediaErrNotMpegAudio or kMediaErrResources.
     static int Open(const std::string &path, std::unique_ptr<CMpegStream> &stream);
 
     unsigned Rate() const { return m_rate; }
@@ -39,7 +42,16 @@ class CMpegStream
   private:
     CMpegStream() = default;
 
-    CBufferedFile m_file;
+    // What the library reads through: the file, and while the first frame is looked for, the offset that
+    // reads end at (-1: none).
+    struct SReader {
+        CBufferedFile file;
+        std::int64_t limit = -1;
+    };
+    static ssize_t ReadCallback(void *handle, void *dest, std::size_t count);
+    static off_t SeekCallback(void *handle, off_t offset, int whence);
+
+    SReader m_reader;
     mpg123_handle_struct *m_handle = nullptr; // declared after the file: closed before it
     unsigned m_rate = 0;
     unsigned m_channels = 0;

@@ -18,6 +18,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -284,24 +287,76 @@ TEST_F(PaneldTest, AMalformedRequestClosesOnlyItsConnection)
     EXPECT_EQ(later.Call(kPanelStatusRead, {}), (PanelAnswer{0, {0x00}}));
 }
 
-// Idle connections cannot hold every place: once they have been quiet for a
-// while, a new client takes the place of the quietest one.
-TEST_F(PaneldTest, IdleConnectionsGiveWayToANewClient)
+// One user holds at most eight places: their ninth connection replaces their
+// oldest, however busy it is.
+TEST_F(PaneldTest, AUsersNinthConnectionReplacesTheirOldest)
 {
-    std::vector<std::unique_ptr<RawClient>> idle;
-    for (std::size_t i = 0; i < 32; ++i) {
-        idle.push_back(std::make_unique<RawClient>(socketPath));
-        ASSERT_TRUE(idle.back()->Connected());
-        idle.back()->Send({0x34, 0x20}); // half a request, then silence
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<RawClient>(socketPath));
+        ASSERT_TRUE(clients.back()->Call(kPanelStatusRead, {})) << i;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    RawClient ninth(socketPath);
+    const std::optional<PanelAnswer> status = ninth.Call(kPanelStatusRead, {});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->result, kPanelResultSuccess);
+    EXPECT_TRUE(clients[0]->ClosedByPeer());
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        EXPECT_TRUE(clients[i]->Call(kPanelStatusRead, {})) << i;
+}
+
+// Clients of many users that never stop talking hold every place; the player
+// still gets one, and the clients of the user who holds the most make room.
+TEST_F(PaneldTest, ClientsThatKeepTalkingCannotLockOutThePlayer)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    // Others may connect, as the hardware driver's socket lets its group.
+    ASSERT_EQ(chmod(runtime.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((runtime + "/kestrofon").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+    std::vector<pid_t> children;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    for (uid_t user = 61001; user <= 61005; ++user) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            if (setgid(user) != 0 || setuid(user) != 0)
+                _exit(2);
+            std::vector<std::unique_ptr<RawClient>> clients;
+            for (int i = 0; i < 8; ++i)
+                clients.push_back(std::make_unique<RawClient>(socketPath));
+            const char one = 1;
+            (void)!write(ready[1], &one, 1);
+            for (;;) { // until killed
+                for (auto &client : clients) {
+                    if (!client->Connected() || !client->Call(kPanelStatusRead, {}))
+                        client = std::make_unique<RawClient>(socketPath);
+                }
+                usleep(20 * 1000);
+            }
+        }
+        children.push_back(pid);
+    }
+    close(ready[1]);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        char one = 0;
+        ASSERT_EQ(read(ready[0], &one, 1), 1);
+    }
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
     RawClient player(socketPath);
     ASSERT_TRUE(player.Connected());
     const std::optional<PanelAnswer> status = player.Call(kPanelStatusRead, {});
+    for (pid_t pid : children) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     ASSERT_TRUE(status);
     EXPECT_EQ(status->result, kPanelResultSuccess);
-    const auto closed = std::count_if(idle.begin(), idle.end(), [](auto &client) { return client->ClosedByPeer(20); });
-    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(PaneldTest, ACommandLeftWithoutDataIsLoggedAlone)

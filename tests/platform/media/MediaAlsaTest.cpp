@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -63,6 +65,37 @@ TEST(MediaAlsa, PlaysPausesSeeksAndEndsOnTheDefaultDevice)
     EXPECT_EQ(Send(service, "status mpeg position"), kMediaErrNotOpen);
 }
 
+// On a sound server that keeps time like a device the position follows the clock from the first moment: a
+// second after play it reads a second, within 150 ms, measured against the time that really passed. A
+// machine under heavy load can starve the sound server itself for a moment, so the best of three plays
+// counts; a server that renders ahead of real time (the position stuck near its start for over a second)
+// fails all three.
+TEST(MediaAlsa, ThePositionFollowsTheClockFromTheStart)
+{
+    CMediaService service;
+    ASSERT_EQ(Send(service, OpenCommand(FixturePath("long-cbr128.mp3"))), kMediaOk);
+    long best = -1;
+    std::string seen;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int result = Send(service, "play mpeg from 0");
+        ASSERT_TRUE(result == kMediaOk || result == kMediaErrTimeout) << result;
+        const auto start = std::chrono::steady_clock::now();
+        usleep(1000 * 1000);
+        const long position = StatusMs(service, "position");
+        const long elapsed = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        seen += " " + std::to_string(position) + "/" + std::to_string(elapsed);
+        if (best < 0 || std::labs(position - elapsed) < best)
+            best = std::labs(position - elapsed);
+        if (best <= 150)
+            break;
+        const int stopped = Send(service, "stop mpeg");
+        ASSERT_TRUE(stopped == kMediaOk || stopped == kMediaErrTimeout) << stopped;
+    }
+    EXPECT_LE(best, 150) << "position/elapsed ms:" << seen;
+    EXPECT_EQ(Send(service, "close mpeg"), kMediaOk);
+}
+
 TEST(MediaAlsa, ASoundServerThatStopsMidPlayEndsThePlayWithoutAHang)
 {
     CPrivateSoundServer server;
@@ -82,7 +115,58 @@ TEST(MediaAlsa, ASoundServerThatStopsMidPlayEndsThePlayWithoutAHang)
     EXPECT_EQ(StatusMs(service, "position"), 10031);
     EXPECT_EQ(Send(service, "play mpeg from 0"), kMediaErrOutput);
     EXPECT_EQ(Send(service, "pause mpeg"), kMediaOk);
+
+    // A server that comes back is played through at the next play.
+    CPrivateSoundServer again;
+    ASSERT_TRUE(again.Started());
+    EXPECT_EQ(Send(service, "play mpeg from 0"), kMediaOk);
+    EXPECT_TRUE(WaitUntil([&] { return StatusMs(service, "position") >= 300; }, 5s));
     EXPECT_EQ(Send(service, "close mpeg"), kMediaOk);
+}
+
+// A sound server that stops answering (stopped, not gone) holds no command for long: each fails in time
+// with its own code, the service's end does not wait for it, and once the server answers again a new
+// service plays through it.
+TEST(MediaAlsa, ASoundServerThatHangsHoldsNoCommandAndNoExit)
+{
+    CPrivateSoundServer server;
+    if (!server.Started())
+        GTEST_SKIP() << "no pulseaudio to start";
+    const std::string open = OpenCommand(FixturePath("long-cbr128.mp3"));
+    auto timed = [](auto &&call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    // Far below the minute a hung server held every command before, and above the half second a command
+    // may take, so that a loaded machine does not fail it.
+    constexpr auto kHold = 1500ms;
+    auto service = std::make_unique<CMediaService>();
+    ASSERT_EQ(Send(*service, open), kMediaOk);
+    ASSERT_EQ(Send(*service, "play mpeg from 0"), kMediaOk);
+    ASSERT_TRUE(WaitUntil([&] { return StatusMs(*service, "position") >= 200; }, 3s));
+
+    ASSERT_EQ(server.Signal(SIGSTOP), 0);
+    for (const char *command : {"pause mpeg", "resume mpeg", "stop mpeg", "play mpeg from 1000", "close mpeg"}) {
+        int result = -1;
+        EXPECT_LT(timed([&] { result = Send(*service, command); }), kHold) << command;
+        EXPECT_TRUE(result == kMediaOk || result == kMediaErrTimeout) << command << ": " << result;
+        EXPECT_LT(timed([&] { StatusMs(*service, "position"); }), kHold) << command;
+    }
+    // Open after a close that could not finish: a fresh output; its play cannot reach the server either.
+    int result = -1;
+    EXPECT_LT(timed([&] { result = Send(*service, open); }), kHold);
+    EXPECT_EQ(result, kMediaOk);
+    EXPECT_LT(timed([&] { result = Send(*service, "play mpeg from 0"); }), kHold);
+    EXPECT_TRUE(result == kMediaErrTimeout || result == kMediaErrOutput) << result;
+    EXPECT_LT(timed([&] { service.reset(); }), 2000ms);
+
+    ASSERT_EQ(server.Signal(SIGCONT), 0);
+    CMediaService again;
+    ASSERT_EQ(Send(again, open), kMediaOk);
+    ASSERT_EQ(Send(again, "play mpeg from 0"), kMediaOk);
+    EXPECT_TRUE(WaitUntil([&] { return StatusMs(again, "position") >= 300; }, 5s));
+    EXPECT_EQ(Send(again, "close mpeg"), kMediaOk);
 }
 
 TEST(MediaAlsa, ManyCyclesLeaveNoThreadsOrDescriptorsBehind)

@@ -429,9 +429,10 @@ TEST(MediaService, AFileTruncatedWhilePlayingEndsCleanly)
     const long length = StatusMs(*s.service, "length");
     ASSERT_EQ(Send(*s.service, "play mpeg from 5000 notify", &notices), kMediaOk);
     ASSERT_EQ(truncate(path.c_str(), 20000), 0);
-    // What was read ahead still plays; then the data ends, and so does the play, at the length.
+    // What was read ahead still plays; then the data ends short of the length, which is a failure, and the
+    // position shows the length so that a player moves on.
     ASSERT_TRUE(WaitForMode(*s.service, kMediaModeStopped, 10s));
-    EXPECT_EQ(notices.WaitFor(1, 1s).size(), 1u);
+    EXPECT_EQ(notices.WaitFor(1, 1s), std::vector<int>{kMediaNotifyFailure});
     EXPECT_EQ(StatusMs(*s.service, "position"), length);
     EXPECT_LT(s.output->HeardFrames(), static_cast<std::size_t>(5100 * 44100 / 1000));
 
@@ -464,4 +465,54 @@ TEST(MediaService, AThousandCyclesLeaveNoThreadsDescriptorsOrMemoryBehind)
     if (!UnderAddressSanitizer()) {
         EXPECT_LT(HeapInUse(), heap + 256 * 1024);
     }
+}
+
+// The library says nothing on standard error, whatever the file holds.
+TEST(MediaService, JunkFilesLeaveStandardErrorAlone)
+{
+    for (const char *name : {"format-change.mp3", "not-an-mp3.mp3", "bad-bitrate.mp3", "truncated.mp3"}) {
+        SCaptured s = MakeService();
+        ::testing::internal::CaptureStderr();
+        if (Send(*s.service, OpenCommand(FixturePath(name))) == kMediaOk) {
+            Send(*s.service, "play mpeg from 0");
+            WaitForMode(*s.service, kMediaModeStopped, 5s);
+            Send(*s.service, "close mpeg");
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << name;
+    }
+}
+
+// A file with no MPEG audio frame in its first megabyte is not searched to its end on the caller's thread:
+// it is not playable, even with frames further on. A large ID3v2 tag at the start does not count.
+TEST(MediaService, TheFirstFrameIsLookedForInTheFirstMegabyte)
+{
+    ScratchDir dir("kestrofon-media");
+    const std::string frames = ReadBytes(FixturePath("mpeg1-l3-cbr128.mp3"));
+    const std::string late = dir.Write("late.mp3", std::string(2 << 20, '\0') + frames);
+    // A tag of 2 MiB: ID3, version 3.0, no flags, the size as four 7-bit bytes.
+    const std::size_t body = 2 << 20;
+    std::string tag = "ID3\x03";
+    tag += '\0';
+    tag += '\0';
+    for (int shift : {21, 14, 7, 0})
+        tag += static_cast<char>((body >> shift) & 0x7F);
+    tag += std::string(body, '\0');
+    const std::string tagged = dir.Write("tagged.mp3", tag + frames);
+    // Audio well past the first megabyte with an ID3v1 tag at the end, which the library reads while it opens.
+    const std::string untagged = frames.substr(0, frames.size() - 128); // the fixture's own ID3v1 tag
+    std::string longAudio;
+    while (longAudio.size() < (3u << 20))
+        longAudio += untagged;
+    const std::string id3v1 = "TAG" + std::string(125, ' ');
+    const std::string longTagged = dir.Write("long-id3v1.mp3", longAudio + id3v1);
+
+    SCaptured s = MakeService();
+    EXPECT_EQ(Send(*s.service, OpenCommand(late)), kMediaErrNotMpegAudio);
+    ASSERT_EQ(Send(*s.service, OpenCommand(tagged)), kMediaOk);
+    EXPECT_GT(StatusMs(*s.service, "length"), 900);
+    EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
+    // Opens; the copies after the first end the stream at their own Info frame.
+    ASSERT_EQ(Send(*s.service, OpenCommand(longTagged)), kMediaOk);
+    EXPECT_GT(StatusMs(*s.service, "length"), 900);
+    EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
 }

@@ -252,6 +252,11 @@ void CPrivateSoundServer::Stop(int signal)
     }
 }
 
+int CPrivateSoundServer::Signal(int signal)
+{
+    return m_pid > 0 ? kill(m_pid, signal) : -1;
+}
+
 CPrivateSoundServer::~CPrivateSoundServer()
 {
     Stop(SIGKILL);

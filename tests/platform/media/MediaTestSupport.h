@@ -83,6 +83,7 @@ class CPrivateSoundServer
     ~CPrivateSoundServer();
     bool Started() const { return m_pid > 0 && m_ready; }
     void Stop(int signal); // sends the signal and reaps the server
+    int Signal(int signal); // sends the signal only (SIGSTOP, SIGCONT); kill()'s result
 
   private:
     ScratchDir m_runtime{"kestrofon-media"};
