@@ -2,7 +2,7 @@
 # The player on a virtual display: a scratch playlist holding the demo track,
 # the panel simulator (its log shows the panel traffic), a few seconds of
 # playback, then what the player shows and a screenshot; then the same at a
-# device pixel ratio of 2 (QT_SCALE_FACTOR=2 on a screen twice the size), saved
+# device pixel ratio of 2 (QT_SCALE_FACTOR=2 on a 1280-pixel-wide screen, where both windows are kept on it), saved
 # beside it as SCREENSHOT-2x.png.
 # Usage (inside with-sound-server.sh): headless-demo.sh SCREENSHOT.png
 set -euo pipefail
@@ -29,7 +29,7 @@ for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sle
 echo "Kestrofon on a virtual display, playing res/demo/demo.mp3:"
 xvfb-run -a -s "-screen 0 1280x400x24" "$bin/kestrofon-snapshot" --seconds 3 --screenshot "$shot"
 echo "The same at a device pixel ratio of 2:"
-QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x800x24" "$bin/kestrofon-snapshot" --seconds 3 \
+QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kestrofon-snapshot" --seconds 3 \
   --screenshot "${shot%.png}-2x.png"
 echo "Panel traffic (kestrofon-paneld --simulate --log), last lines:"
 tail -n 8 "$scratch/panel.log" | sed 's/^/  /'
