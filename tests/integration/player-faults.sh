@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program itself on a virtual display with kestrofon-paneld --simulate --log, under faults and a long run:
 #   session-end     SIGTERM, then SIGHUP, while playing: the panel's good-byes (C8 00, C1 00), exit 0 within 2 s
-#   soak            a 200-entry list of 1-second files played to its end: threads, descriptors and resident
+#   soak            a 200-entry list of 1-second files played to its end (about 7 minutes): threads, descriptors and resident
 #                   memory around entry 197 as around entry 11 (memory within 2 MB)
 #   server-restart  the sound server goes away while playing and comes back: the player keeps running and
 #                   the next Play plays through the new server
@@ -146,7 +146,8 @@ soak)
   wait_for "C3 C8" 30 # the last entry
   echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 196: $threads, $fds, $rss KiB"
   [ "$threads" -eq "$threads10" ] || fail "threads $threads10 -> $threads"
-  [ "$fds" -eq "$fds10" ] || fail "descriptors $fds10 -> $fds"
+  # Fewer is fine: Qt's pooled threads, busy at the start, let go of theirs when they end after 30 s idle.
+  [ "$fds" -le "$fds10" ] || fail "descriptors $fds10 -> $fds"
   # AddressSanitizer's quarantine keeps freed memory for a while: memory is checked in normal builds only.
   if [ "${KESTROFON_SANITIZED:-0}" != 1 ]; then
     [ "$rss" -le $((rss10 + 2048)) ] || fail "resident memory $rss10 -> $rss KiB"
