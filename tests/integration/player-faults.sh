@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The program itself on a virtual display with kestrofon-paneld --simulate --log, under faults and a long run:
 #   session-end     SIGTERM, then SIGHUP, while playing: the panel's good-byes (C8 00, C1 00), exit 0 within 2 s
-#   soak            a 200-entry list of 1-second files played to its end: threads, descriptors and resident
+#   soak            a 200-entry list of 1-second files played to its end (about 7 minutes): threads, descriptors and resident
 #                   memory around entry 197 as around entry 11 (memory within 2 MB)
 #   server-restart  the sound server goes away while playing and comes back: the player keeps running and
 #                   the next Play plays through the new server
 # Run inside with-sound-server.sh (server-restart starts a server of its own).
 # Usage: player-faults.sh BIN_DIR FIXTURES_DIR CASE
 set -euo pipefail
-bin=${1:?bin dir}
-fixtures=${2:?fixtures dir}
+# Both folders are made absolute: relative entries of a list file are read from the list's own folder.
+bin=$(realpath "${1:?bin dir}")
+fixtures=$(realpath "${2:?fixtures dir}")
 case=${3:?case}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-faults.XXXXXX")
 pids=()
@@ -85,7 +86,8 @@ set_mark() { mark=$(wc -l < "$scratch/panel.log"); }
 # Threads, open descriptors and resident memory (KiB) of the player.
 sample() {
   local threads fds rss
-  threads=$(awk '/^Threads:/ {print $2}' "/proc/$player/status")
+  # Qt's pooled helper threads end by themselves after 30 s idle: they are not the player's own.
+  threads=$(cat /proc/"$player"/task/*/comm 2>/dev/null | grep -cv '^Thread (pooled)$' || true)
   fds=$(find "/proc/$player/fd" -mindepth 1 -maxdepth 1 | wc -l)
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$player/status")
   echo "$threads $fds $rss"
@@ -144,7 +146,8 @@ soak)
   wait_for "C3 C8" 30 # the last entry
   echo "after 10 entries: $threads10 threads, $fds10 descriptors, $rss10 KiB; after 196: $threads, $fds, $rss KiB"
   [ "$threads" -eq "$threads10" ] || fail "threads $threads10 -> $threads"
-  [ "$fds" -eq "$fds10" ] || fail "descriptors $fds10 -> $fds"
+  # Fewer is fine: Qt's pooled threads, busy at the start, let go of theirs when they end after 30 s idle.
+  [ "$fds" -le "$fds10" ] || fail "descriptors $fds10 -> $fds"
   # AddressSanitizer's quarantine keeps freed memory for a while: memory is checked in normal builds only.
   if [ "${KESTROFON_SANITIZED:-0}" != 1 ]; then
     [ "$rss" -le $((rss10 + 2048)) ] || fail "resident memory $rss10 -> $rss KiB"
@@ -160,7 +163,7 @@ server-restart)
   echo play >&3
   wait_for "C3 01"
   for _ in $(seq 50); do pactl list short sink-inputs 2>/dev/null | grep -q . && break; sleep 0.1; done
-  pactl list short sink-inputs | grep -q . || { pactl list short clients >&2; tail -n 30 "$scratch/panel.log" | tr "\n" " " >&2; fail "no stream on the first server"; }
+  pactl list short sink-inputs | grep -q . || fail "no stream on the first server"
   kill -TERM "$pulse_pid"
   wait "$pulse_pid" 2>/dev/null || true
   sleep 3
@@ -169,11 +172,11 @@ server-restart)
   set_mark
   echo stop >&3
   wait_for "C5 [04]4"
-  set_mark
+  # Which entry plays now depends on how far the list went on while the server was away (each entry failed):
+  # look for the stream itself, from the key press on, for less than an entry's length.
   echo play >&3
-  wait_for "C3 01"
-  for _ in $(seq 100); do pactl list short sink-inputs 2>/dev/null | grep -q . && break; sleep 0.1; done
-  pactl list short sink-inputs | grep -q . || { pactl list short clients >&2; sleep 3; tail -n 40 "$scratch/panel.log" | tr "\n" " " >&2; fail "Play after the restart plays through no server"; }
+  for _ in $(seq 50); do pactl list short sink-inputs 2>/dev/null | grep -q . && break; sleep 0.1; done
+  pactl list short sink-inputs | grep -q . || fail "Play after the restart plays through no server"
   end_session TERM
   echo "ok: the player outlived its sound server and plays through the new one"
   ;;

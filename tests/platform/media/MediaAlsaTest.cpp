@@ -169,6 +169,42 @@ TEST(MediaAlsa, ASoundServerThatHangsHoldsNoCommandAndNoExit)
     EXPECT_EQ(Send(again, "close mpeg"), kMediaOk);
 }
 
+// The same service plays on once a hung server answers again: a device let go of while stuck catches up
+// on its own output and ends, and neither it nor its late commands touch the device opened after it.
+TEST(MediaAlsa, AServiceWhoseServerHungPlaysOnOnceItAnswers)
+{
+    CPrivateSoundServer server;
+    if (!server.Started())
+        GTEST_SKIP() << "no pulseaudio to start";
+    const std::string open = OpenCommand(FixturePath("long-cbr128.mp3"));
+    CMediaService service;
+    ASSERT_EQ(Send(service, open), kMediaOk);
+    ASSERT_EQ(Send(service, "play mpeg from 0"), kMediaOk);
+    ASSERT_TRUE(WaitUntil([&] { return StatusMs(service, "position") >= 200; }, 3s));
+
+    ASSERT_EQ(server.Signal(SIGSTOP), 0);
+    for (const char *command : {"stop mpeg", "play mpeg from 1000", "close mpeg"}) {
+        const int result = Send(service, command);
+        EXPECT_TRUE(result == kMediaOk || result == kMediaErrTimeout) << command << ": " << result;
+    }
+    // A second device while the first is still stuck: its play cannot reach the server either.
+    ASSERT_EQ(Send(service, open), kMediaOk);
+    const int stuckPlay = Send(service, "play mpeg from 0");
+    EXPECT_TRUE(stuckPlay == kMediaErrTimeout || stuckPlay == kMediaErrOutput) << stuckPlay;
+    const int stuckClose = Send(service, "close mpeg");
+    EXPECT_TRUE(stuckClose == kMediaOk || stuckClose == kMediaErrTimeout) << stuckClose;
+    ASSERT_EQ(server.Signal(SIGCONT), 0);
+
+    // Each of several tracks opens, plays and closes on the server again.
+    for (int track = 0; track < 3; ++track) {
+        ASSERT_EQ(Send(service, open), kMediaOk) << track;
+        ASSERT_EQ(Send(service, "play mpeg from 0"), kMediaOk) << track;
+        EXPECT_TRUE(WaitUntil([&] { return StatusMs(service, "position") >= 300; }, 5s)) << track;
+        EXPECT_EQ(service.Mode(), kMediaModePlaying) << track;
+        EXPECT_EQ(Send(service, "close mpeg"), kMediaOk) << track;
+    }
+}
+
 TEST(MediaAlsa, ManyCyclesLeaveNoThreadsOrDescriptorsBehind)
 {
     CMediaService service;
