@@ -3,6 +3,7 @@
 #include "desktop/WindowPlaces.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
+#include "slider/SkinSlider.h"
 #include "widgets/Bitmap.h"
 
 #include <QApplication>
@@ -53,12 +54,16 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     m_playlist = new CPlaylistDlg(this, *m_platform.m_dialogs, m_platform.m_listFilePath);
 }
 
-// The playlist window holds the file dialogs of the platform: it goes first.
+// The playlist window holds the file dialogs of the platform, and the volume
+// readout keeps the platform's mixer open: they go before the platform does
+// (child widgets would otherwise outlive it, until QWidget's destructor).
 CPlayerDlg::~CPlayerDlg()
 {
     m_tickTimer.stop();
     m_positionTimer.stop();
     delete m_playlist;
+    delete m_volumeReadout;
+    delete m_timeReadout;
 }
 
 void CPlayerDlg::BuildControls()
