@@ -40,20 +40,20 @@ SFormat ParseFormat(const std::string &format)
         if (seen)
             return {};
         seen = true;
-        std::string spec = "%";
+        std::string directive = "%";
         std::size_t j = i + 1;
         while (j < format.size() && std::strchr("-+ #0", format[j]))
-            spec += format[j++];
+            directive += format[j++];
         while (j < format.size() && format[j] >= '0' && format[j] <= '9')
-            spec += format[j++];
+            directive += format[j++];
         if (j < format.size() && format[j] == '.') {
-            spec += format[j++];
+            directive += format[j++];
             while (j < format.size() && format[j] >= '0' && format[j] <= '9')
-                spec += format[j++];
+                directive += format[j++];
         }
         while (j < format.size() && std::strchr("hlLqjzt", format[j]))
             ++j;
-        if (j >= format.size() || spec.size() > 12)
+        if (j >= format.size() || directive.size() > 12)
             return {};
         const char conversion = format[j];
         if (std::strchr("di", conversion))
@@ -64,7 +64,7 @@ SFormat ParseFormat(const std::string &format)
             parsed.m_kind = EConversion::Floating;
         else
             return {};
-        out += spec + conversion;
+        out += directive + conversion;
         i = j;
     }
     if (!seen)
