@@ -16,6 +16,35 @@
 
 #include <cstdio>
 
+namespace
+{
+// The player's windows are small and its title repaints fifty times a second.
+// Through X shared memory, a paint over pixels flushed a moment before first
+// waits for a round trip to the X server; sending the few pixels over the
+// connection costs less than that wait (a third of the player's CPU while it
+// plays). Only the connection's start reads the setting, and a user's own
+// choice is kept. Elsewhere than on X it does nothing.
+class CPlainXImages
+{
+public:
+    CPlainXImages() : m_set(!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+    {
+        if (m_set)
+            qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    // Once the connection is made: programs started from here choose for themselves.
+    void Done()
+    {
+        if (m_set)
+            qunsetenv("QT_XCB_NO_MITSHM");
+        m_set = false;
+    }
+
+private:
+    bool m_set;
+};
+} // namespace
+
 int main(int argc, char *argv[])
 {
     const SCommandLine line = ParseCommandLine(argc, argv);
@@ -49,7 +78,9 @@ int main(int argc, char *argv[])
     if (early == CDesktopSession::EStart::HandedOn)
         return handedOnExit;
 
+    CPlainXImages plainImages;
     QApplication app(argc, argv);
+    plainImages.Done();
     QApplication::setApplicationName(QStringLiteral("kestrofon"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROFON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));

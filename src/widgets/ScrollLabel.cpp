@@ -1,30 +1,13 @@
 #include "widgets/ScrollLabel.h"
 
-#include "platform/system/MultimediaTimer.h"
-
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cstdlib>
-
-namespace
-{
-class CTickEvent : public QEvent
-{
-  public:
-    explicit CTickEvent(int id) : QEvent(CScrollLabel::TickEventType()), m_id(id) {}
-    int m_id;
-};
-} // namespace
-
-QEvent::Type CScrollLabel::TickEventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
 
 CScrollLabel::CScrollLabel(QWidget *parent) : CTextLabel(parent)
 {
@@ -32,8 +15,7 @@ CScrollLabel::CScrollLabel(QWidget *parent) : CTextLabel(parent)
     setCursor(Qt::ArrowCursor);
 }
 
-// Every timer that may still tick is cancelled before the label goes away:
-// a callback never posts to a label that is gone.
+// Every timer that may still tick is cancelled with the label.
 CScrollLabel::~CScrollLabel()
 {
     KillTimers();
@@ -50,7 +32,8 @@ void CScrollLabel::SetSpeed(int speed)
     if (speed < -kMaxSpeed || speed > kMaxSpeed)
         return;
     if (speed == 0) {
-        MultimediaTimer::KillEvent(m_timerId);
+        if (m_timerId != 0)
+            killTimer(m_timerId);
         std::erase(m_pendingIds, m_timerId);
         m_timerId = 0;
         return;
@@ -60,13 +43,10 @@ void CScrollLabel::SetSpeed(int speed)
     StartTimer();
 }
 
+// A precise timer of the label's own thread, used once: its tick kills it.
 void CScrollLabel::StartTimer()
 {
-    // The label is a QObject: posting to it is safe from any thread while it
-    // lives, and it kills its timers before it dies.
-    CScrollLabel *label = this;
-    m_timerId = MultimediaTimer::SetEvent(m_period,
-                                          [label](int id) { QCoreApplication::postEvent(label, new CTickEvent(id)); });
+    m_timerId = startTimer(m_period, Qt::PreciseTimer);
     if (m_timerId != 0)
         m_pendingIds.push_back(m_timerId);
 }
@@ -74,20 +54,19 @@ void CScrollLabel::StartTimer()
 void CScrollLabel::KillTimers()
 {
     for (int id : m_pendingIds)
-        MultimediaTimer::KillEvent(id);
+        killTimer(id);
     m_pendingIds.clear();
     m_timerId = 0;
 }
 
-bool CScrollLabel::event(QEvent *event)
+void CScrollLabel::timerEvent(QTimerEvent *event)
 {
-    if (event->type() == TickEventType()) {
-        const int id = static_cast<CTickEvent *>(event)->m_id;
-        std::erase(m_pendingIds, id);
-        OnTimerTick(id);
-        return true;
-    }
-    return CTextLabel::event(event);
+    const int id = event->timerId();
+    if (std::find(m_pendingIds.begin(), m_pendingIds.end(), id) == m_pendingIds.end())
+        return CTextLabel::timerEvent(event);
+    killTimer(id);
+    std::erase(m_pendingIds, id);
+    OnTimerTick(id);
 }
 
 void CScrollLabel::OnTimerTick(int id)
@@ -116,11 +95,34 @@ void CScrollLabel::OnTimerTick(int id)
 
 void CScrollLabel::paintEvent(QPaintEvent *event)
 {
+    const QImage &strip = Strip();
     QPainter painter(this);
     const QRect area = event->rect() & m_clientRect;
     painter.fillRect(area, CTextSegment::Unpack(m_bkColor));
-    painter.setClipRect(m_clientRect);
-    m_textWidth = DrawSegments(painter, m_offset, area);
+    if (strip.isNull())
+        return;
+    painter.setClipRect(area);
+    painter.drawImage(QPoint(m_offset, m_clientRect.top()), strip);
+}
+
+const QImage &CScrollLabel::Strip()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_stripRevision == AppearanceRevision() && m_stripRatio == ratio)
+        return m_strip;
+    m_stripRevision = AppearanceRevision();
+    m_stripRatio = ratio;
+    m_textWidth = SegmentsWidth();
+    m_strip = QImage();
+    const QRect bounds(0, 0, m_textWidth + m_clientRect.height() / 2, m_clientRect.height());
+    if (m_textWidth <= 0 || bounds.height() <= 0)
+        return m_strip;
+    m_strip = QImage((QSizeF(bounds.size()) * ratio).toSize(), QImage::Format_RGB32);
+    m_strip.setDevicePixelRatio(ratio);
+    m_strip.fill(CTextSegment::Unpack(m_bkColor));
+    QPainter painter(&m_strip);
+    DrawSegments(painter, 0, bounds, bounds);
+    return m_strip;
 }
 
 void CScrollLabel::resizeEvent(QResizeEvent *event)

@@ -1,20 +1,22 @@
 #pragma once
 // The text label as a marquee: its segments run across it one pixel per step
 // and come back from the far edge once they have left it. The pace comes from
-// a one-shot timer on the timer thread, re-armed after every step; its tick
-// reaches the label as a posted event carrying the timer's id, and a tick
-// whose id is not the current one is dropped, so a superseded timer dies out.
+// a one-shot precise timer, re-armed after every step; its tick reaches the
+// label as a timer event carrying the timer's id, and a tick whose id is not
+// the current one is dropped, so a superseded timer dies out. The timer is
+// the GUI thread's own: a timer thread woke twice a step and cost more than
+// the step itself.
 // Each step moves the label's pixels by one and repaints the uncovered
-// column only.
+// column only, from a picture of the whole text that is drawn once for each
+// change of the text, its colours, size or the screen's pixel ratio.
 //
 // Mouse presses and releases are handed on to the parent window in its own
 // coordinates, as posted events, so the parent can be dragged by the label;
-// moves are not. GUI thread only, apart from the timer's callback, which
-// only posts the tick.
+// moves are not. GUI thread only.
 
 #include "widgets/TextLabel.h"
 
-#include <QEvent>
+#include <QImage>
 
 #include <vector>
 
@@ -43,11 +45,8 @@ public:
     int m_textWidth = 0;
     QPoint m_lastMouse; // where the pointer was last seen over the label
 
-    // The event that carries a tick to the label.
-    static QEvent::Type TickEventType();
-
 protected:
-    bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void OnPress(QMouseEvent *event) override;
@@ -58,6 +57,12 @@ private:
     void StartTimer();
     void KillTimers();
     void HandOn(QMouseEvent *event);
+    // The segments drawn from x = 0 on the label's background, as wide as
+    // their advance and a glyph's overhang; null when there is no text.
+    const QImage &Strip();
 
     std::vector<int> m_pendingIds; // every timer that may still tick, the current and superseded ones
+    QImage m_strip;
+    int m_stripRevision = -1;
+    qreal m_stripRatio = 0;
 };

@@ -23,6 +23,7 @@ int CTextLabel::SetSegment(int index, const CTextSegment &segment)
         RemoveSegment(index);
     m_segments.insert(m_segments.begin() + index, std::make_unique<CTextSegment>(segment));
     m_layouts.insert(m_layouts.begin() + index, nullptr);
+    ++m_revision;
     update();
     return 1;
 }
@@ -50,6 +51,7 @@ int CTextLabel::RemoveSegment(int index)
         return 0;
     m_segments.erase(m_segments.begin() + index);
     m_layouts.erase(m_layouts.begin() + index);
+    ++m_revision;
     update();
     return 1;
 }
@@ -64,6 +66,7 @@ void CTextLabel::RemoveAll()
 void CTextLabel::SetBackgroundColor(int colour)
 {
     m_bkColor = colour == -1 ? CTextSegment::ButtonFaceColor() : static_cast<std::uint32_t>(colour);
+    ++m_revision;
     update();
 }
 
@@ -71,6 +74,7 @@ void CTextLabel::PreSubclassWindow()
 {
     m_clientRect = rect();
     SetNotify(true);
+    ++m_revision;
     update();
 }
 
@@ -80,13 +84,16 @@ void CTextLabel::resizeEvent(QResizeEvent *event)
     m_clientRect = rect();
     for (auto &layout : m_layouts)
         layout.reset();
+    ++m_revision;
 }
 
 void CTextLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         for (auto &layout : m_layouts)
             layout.reset();
+        ++m_revision;
+    }
     CStaticControl::changeEvent(event);
 }
 
@@ -119,7 +126,20 @@ QFont CTextLabel::MakeSegmentFont(const CTextSegment &segment) const
     return segmentFont;
 }
 
+int CTextLabel::SegmentsWidth()
+{
+    int width = 0;
+    for (std::size_t n = 0; n < m_segments.size(); ++n)
+        width += Layout(n).m_width;
+    return width;
+}
+
 int CTextLabel::DrawSegments(QPainter &painter, int x, const QRect &area)
+{
+    return DrawSegments(painter, x, area, m_clientRect);
+}
+
+int CTextLabel::DrawSegments(QPainter &painter, int x, const QRect &area, const QRect &bounds)
 {
     const int start = x;
     const std::uint32_t buttonFace = CTextSegment::ButtonFaceColor();
@@ -127,9 +147,9 @@ int CTextLabel::DrawSegments(QPainter &painter, int x, const QRect &area)
     for (std::size_t n = 0; n < m_segments.size(); ++n) {
         const CTextSegment &segment = *m_segments[n];
         const SLayout &layout = Layout(n);
-        const QRect cell(x, m_clientRect.top(), m_clientRect.right() + 1 - x, m_clientRect.height());
+        const QRect cell(x, bounds.top(), bounds.right() + 1 - x, bounds.height());
         // Glyphs may reach a little past their advance (italics).
-        const int slack = m_clientRect.height() / 2;
+        const int slack = bounds.height() / 2;
         if (cell.width() > 0 && x - slack <= area.right() && x + layout.m_width + slack > area.left()) {
             painter.setFont(layout.m_font);
             const std::uint32_t background = segment.m_background == buttonFace ? m_bkColor : segment.m_background;

@@ -51,8 +51,15 @@ protected:
     void changeEvent(QEvent *event) override;
     // Draws the segments from x, each advancing x by its measured width;
     // returns the total advance. Segments wholly outside area are measured
-    // but not drawn.
+    // but not drawn. Each segment's cell runs from its x to the right edge of
+    // bounds, top to bottom of bounds: the client rectangle unless given.
     int DrawSegments(QPainter &painter, int x, const QRect &area);
+    int DrawSegments(QPainter &painter, int x, const QRect &area, const QRect &bounds);
+    // The advance of all segments together.
+    int SegmentsWidth();
+    // Goes up at every change of what the label shows (segments, colours,
+    // size, font), so a picture made of it can tell when it is out of date.
+    int AppearanceRevision() const { return m_revision; }
     QFont MakeSegmentFont(const CTextSegment &segment) const;
 
 private:
@@ -68,4 +75,5 @@ private:
 
     std::vector<std::unique_ptr<CTextSegment>> m_segments;
     std::vector<std::unique_ptr<SLayout>> m_layouts; // parallel to m_segments; null until made
+    int m_revision = 0;
 };

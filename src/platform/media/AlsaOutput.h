@@ -13,7 +13,7 @@ struct pollfd;
 class CAlsaOutput final : public IAudioOutput
 {
   public:
-    explicit CAlsaOutput(std::string device = "default", unsigned latencyMs = 200);
+    explicit CAlsaOutput(std::string device = "default", unsigned latencyMs = 500);
     ~CAlsaOutput() override;
     CAlsaOutput(const CAlsaOutput &) = delete;
     CAlsaOutput &operator=(const CAlsaOutput &) = delete;
