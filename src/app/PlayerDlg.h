@@ -86,6 +86,10 @@ public:
 
     // Track information
     void LoadTrackInfo(const std::string &path);
+    // LoadTrackInfo and OpenTrack at once: the frame walk for the track's
+    // information runs on a thread of its own while the media service opens
+    // the file, which scans the same frames.
+    void LoadTrackInfoWhileOpening(const std::string &path);
 
     // Timers and position
     void OnTick(int timerId);

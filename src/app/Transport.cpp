@@ -50,9 +50,8 @@ void CPlayerDlg::StartCurrent()
         return;
     }
     CloseTrack();
-    LoadTrackInfo(m_currentPath);
+    LoadTrackInfoWhileOpening(m_currentPath);
     ShowTitle(m_scrollTitle);
-    OpenTrack(m_currentPath);
     PlayFrom(0);
     m_playing = 1;
 }
@@ -96,9 +95,8 @@ static void StartChosenEntry(CPlayerDlg &player)
     player.IndicatePlaying();
     player.RedrawList();
     player.CloseTrack();
-    player.LoadTrackInfo(player.m_currentPath);
+    player.LoadTrackInfoWhileOpening(player.m_currentPath);
     player.ShowTitle(player.m_scrollTitle);
-    player.OpenTrack(player.m_currentPath);
     player.PlayFrom(player.StartOffset());
     player.m_playing = 1;
     player.m_paused = 0;
