@@ -3,13 +3,8 @@
 // the real media service. The output discards at real-time pace (CNullOutput)
 // and notes when the first frames after each open arrive. Goal: under 50 ms.
 //   next_track_bench FILE_A.mp3 FILE_B.mp3 [ROUNDS]
+#include "../support/BenchPlayer.h"
 #include "app/PlayerDlg.h"
-#include "platform/device/LocalPanelDevice.h"
-#include "platform/dialogs/QtFileDialogs.h"
-#include "platform/drives/CdromDrives.h"
-#include "platform/media/MediaService.h"
-#include "platform/media/NullOutput.h"
-#include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistModel.h"
 
 #include <QApplication>
@@ -24,41 +19,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// Forwards to a real-time discarding output and stamps the first write after
-// every open.
-class CStampingOutput final : public IAudioOutput {
-public:
-    int Open(unsigned rate, unsigned channels) override
-    {
-        m_armed = true;
-        return m_inner.Open(rate, channels);
-    }
-    void Close() override { m_inner.Close(); }
-    long Write(const std::int16_t *samples, std::size_t frames) override
-    {
-        const long taken = m_inner.Write(samples, frames);
-        if (taken > 0 && m_armed.exchange(false))
-            m_firstWrite.store(Clock::now().time_since_epoch().count());
-        return taken;
-    }
-    int Wait(int wakeFd, int timeoutMs) override { return m_inner.Wait(wakeFd, timeoutMs); }
-    long Delay() override { return m_inner.Delay(); }
-    bool Running() override { return m_inner.Running(); }
-    void Flush() override { m_inner.Flush(); }
-    long Drop() override
-    {
-        m_armed = true; // a seek's first frames count as the new start too
-        return m_inner.Drop();
-    }
-    void Reset() { m_firstWrite = 0; }
-    Clock::rep FirstWrite() const { return m_firstWrite.load(); }
-
-private:
-    CNullOutput m_inner;
-    std::atomic<bool> m_armed{false};
-    std::atomic<Clock::rep> m_firstWrite{0};
-};
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,19 +32,7 @@ int main(int argc, char *argv[])
     auto output = std::make_unique<CStampingOutput>();
     CStampingOutput *stamps = output.get();
 
-    SPlayerPlatform platform;
-    platform.m_media = std::make_unique<CMediaService>(std::move(output));
-    auto ec = std::make_shared<CEcSimulator>();
-    platform.m_panelPorts = ec;
-    platform.m_panelDevice = std::make_shared<CLocalPanelDevice>(ec);
-    platform.m_version = CPanelLink::HostVersion();
-    platform.m_drives = std::make_unique<CCdromDrives>();
-    platform.m_dialogs = std::make_unique<CQtFileDialogs>();
-    platform.m_clock = std::make_unique<CSystemClock>();
-    platform.m_random = std::make_unique<CRandom>();
-    const auto listDir = std::filesystem::temp_directory_path() / "kestrofon-next-bench";
-    std::filesystem::create_directories(listDir);
-    platform.m_listFilePath = (listDir / "MP3List.m3u").string();
+    SPlayerPlatform platform = MakeBenchPlatform(std::move(output), "kestrofon-next-bench");
 
     CPlayerDlg player(std::move(platform));
     player.OnInitDialog();
@@ -117,6 +65,6 @@ int main(int argc, char *argv[])
     std::printf("NextTrack to first sample: median %.1f ms, worst %.1f ms (goal: under 50 ms)\n", median,
                 times.back());
     player.PowerOff();
-    std::filesystem::remove_all(listDir);
+    std::filesystem::remove_all(std::filesystem::path(player.Platform().m_listFilePath).parent_path());
     return median < 50.0 ? 0 : 1;
 }

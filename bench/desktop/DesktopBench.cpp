@@ -8,12 +8,9 @@
 // The output discards at real-time pace and stamps the first frames after each
 // open.
 //   desktop_bench FILE_A.mp3 FILE_B.mp3 KESTROFON [ROUNDS]
+#include "../support/BenchPlayer.h"
 #include "app/PlayerDlg.h"
 #include "desktop/DesktopSession.h"
-#include "platform/device/LocalPanelDevice.h"
-#include "platform/media/MediaService.h"
-#include "platform/media/NullOutput.h"
-#include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistModel.h"
 
 #include <QApplication>
@@ -31,36 +28,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-class CStampingOutput final : public IAudioOutput
-{
-  public:
-    int Open(unsigned rate, unsigned channels) override
-    {
-        m_armed = true;
-        return m_inner.Open(rate, channels);
-    }
-    void Close() override { m_inner.Close(); }
-    long Write(const std::int16_t *samples, std::size_t frames) override
-    {
-        const long taken = m_inner.Write(samples, frames);
-        if (taken > 0 && m_armed.exchange(false))
-            m_firstWrite.store(Clock::now().time_since_epoch().count());
-        return taken;
-    }
-    int Wait(int wakeFd, int timeoutMs) override { return m_inner.Wait(wakeFd, timeoutMs); }
-    long Delay() override { return m_inner.Delay(); }
-    bool Running() override { return m_inner.Running(); }
-    void Flush() override { m_inner.Flush(); }
-    long Drop() override { return m_inner.Drop(); }
-    void Reset() { m_firstWrite = 0; }
-    Clock::rep FirstWrite() const { return m_firstWrite.load(); }
-
-  private:
-    CNullOutput m_inner;
-    std::atomic<bool> m_armed{false};
-    std::atomic<Clock::rep> m_firstWrite{0};
-};
 
 // Runs the command from the event loop and times it to the first new sample.
 double TimeToFirstSample(CStampingOutput &stamps, const QString &program, const QStringList &arguments)
@@ -99,15 +66,7 @@ int main(int argc, char *argv[])
     auto output = std::make_unique<CStampingOutput>();
     CStampingOutput *stamps = output.get();
 
-    SPlayerPlatform platform;
-    platform.m_media = std::make_unique<CMediaService>(std::move(output));
-    auto ec = std::make_shared<CEcSimulator>();
-    platform.m_panelPorts = ec;
-    platform.m_panelDevice = std::make_shared<CLocalPanelDevice>(ec);
-    platform.m_version = CPanelLink::HostVersion();
-    const auto listDir = std::filesystem::temp_directory_path() / "kestrofon-desktop-bench";
-    std::filesystem::create_directories(listDir);
-    platform.m_listFilePath = (listDir / "MP3List.m3u").string();
+    SPlayerPlatform platform = MakeBenchPlatform(std::move(output), "kestrofon-desktop-bench");
 
     CDesktopSession session;
     if (session.Start({}, false) != CDesktopSession::EStart::First) {
@@ -156,6 +115,6 @@ int main(int argc, char *argv[])
     Report("for comparison, `kestrofon --version` start to exit", kestrofonStart, 150);
     service.reset();
     player.PowerOff();
-    std::filesystem::remove_all(listDir);
+    std::filesystem::remove_all(std::filesystem::path(player.Platform().m_listFilePath).parent_path());
     return nextMedian < 60 && handOverMedian < 150 ? 0 : 1;
 }
