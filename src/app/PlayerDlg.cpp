@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -118,7 +119,7 @@ void CPlayerDlg::OnInitDialog()
     SetUpTimeReadout();
     SetUpVolumeReadout();
     SetUpTitle();
-    m_places->Manage(*m_playlist, QStringLiteral("playlist"), {kPlaylistPosX, 0});
+    m_places->Manage(*m_playlist, QStringLiteral("playlist"), {kPlaylistPosX, 0}, this);
     m_playlist->OnInitDialog();
     m_playlist->show();
     m_panel.DetectSystem();
@@ -185,9 +186,13 @@ void CPlayerDlg::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void CPlayerDlg::changeEvent(QEvent *event)
+void CPlayerDlg::showEvent(QShowEvent *event)
 {
-    QDialog::changeEvent(event);
+    QDialog::showEvent(event);
+    // Stay-on-top needs a window manager to keep it; without one the window
+    // shown last lies on top, and the playlist window may be that one.
+    if (!event->spontaneous() && m_playlist->isVisible() && frameGeometry().intersects(m_playlist->frameGeometry()))
+        raise();
 }
 
 void CPlayerDlg::Minimize()

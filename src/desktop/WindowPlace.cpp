@@ -24,9 +24,15 @@ int Fit(int start, int length, int areaStart, int areaLength)
         return areaStart;
     return std::clamp(start, areaStart, areaStart + areaLength - length);
 }
-} // namespace
 
-QPoint FitOnScreen(const QRect &rect, const QList<QRect> &available)
+QPoint FitInto(const QRect &rect, const QRect &area)
+{
+    return {Fit(rect.x(), rect.width(), area.x(), area.width()), Fit(rect.y(), rect.height(), area.y(), area.height())};
+}
+
+// The available area a window at rect belongs to: the one it overlaps most,
+// else the nearest; null with no screens.
+const QRect *AreaFor(const QRect &rect, const QList<QRect> &available)
 {
     const QRect *chosen = nullptr;
     long long bestOverlap = 0;
@@ -47,8 +53,42 @@ QPoint FitOnScreen(const QRect &rect, const QList<QRect> &available)
             }
         }
     }
-    if (!chosen)
+    return chosen;
+}
+} // namespace
+
+QPoint FitOnScreen(const QRect &rect, const QList<QRect> &available)
+{
+    const QRect *area = AreaFor(rect, available);
+    return area ? FitInto(rect, *area) : rect.topLeft();
+}
+
+QPoint PlaceClearOf(const QRect &rect, const QRect &other, const QList<QRect> &available)
+{
+    const QRect *area = AreaFor(rect, available);
+    if (!area)
         return rect.topLeft();
-    return {Fit(rect.x(), rect.width(), chosen->x(), chosen->width()),
-            Fit(rect.y(), rect.height(), chosen->y(), chosen->height())};
+    const QSize size = rect.size();
+    const QPoint candidates[] = {
+        rect.topLeft(),
+        {other.left() - size.width(), rect.top()},  // left of it
+        {other.right() + 1, rect.top()},            // right of it
+        {rect.left(), other.bottom() + 1},          // below it
+        {rect.left(), other.top() - size.height()}, // above it
+        area->topLeft(),
+        {area->right() + 1 - size.width(), area->top()},
+        {area->left(), area->bottom() + 1 - size.height()},
+        {area->right() + 1 - size.width(), area->bottom() + 1 - size.height()},
+    };
+    QPoint best;
+    long long bestCover = -1;
+    for (const QPoint &candidate : candidates) {
+        const QPoint placed = FitInto(QRect(candidate, size), *area);
+        const long long cover = OverlapArea(QRect(placed, size), other);
+        if (bestCover < 0 || cover < bestCover) {
+            bestCover = cover;
+            best = placed;
+        }
+    }
+    return best;
 }

@@ -49,11 +49,12 @@ QList<QRect> CWindowPlaces::AvailableAreas()
     return areas;
 }
 
-void CWindowPlaces::Manage(QWidget &window, const QString &key, QPoint firstRun)
+void CWindowPlaces::Manage(QWidget &window, const QString &key, QPoint firstRun, const QWidget *clearOf)
 {
     const QVariant saved = m_settings.value(PlaceKey(key));
-    const QPoint wanted = saved.canConvert<QPoint>() && saved.isValid() ? saved.toPoint() : firstRun;
-    m_windows.push_back({&window, key, {}});
+    const bool remembered = saved.canConvert<QPoint>() && saved.isValid();
+    const QPoint wanted = remembered ? saved.toPoint() : firstRun;
+    m_windows.push_back({&window, key, {}, remembered ? nullptr : clearOf});
     window.installEventFilter(this);
     Fit(m_windows.back(), wanted);
 }
@@ -64,7 +65,10 @@ void CWindowPlaces::Fit(SWindow &entry, QPoint wanted)
     if (!window)
         return;
     const QRect frame(wanted, window->frameGeometry().size());
-    entry.m_placed = FitOnScreen(frame, AvailableAreas());
+    if (const QWidget *other = entry.m_clearOf)
+        entry.m_placed = PlaceClearOf(frame, QRect(other->pos(), other->frameGeometry().size()), AvailableAreas());
+    else
+        entry.m_placed = FitOnScreen(frame, AvailableAreas());
     if (window->pos() != entry.m_placed)
         window->move(entry.m_placed);
 }
@@ -84,6 +88,7 @@ bool CWindowPlaces::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Show) {
             // The frame is known once the window shows: fit it whole.
             Fit(entry, entry.m_window->pos());
+            entry.m_clearOf = nullptr;
         } else if (event->type() == QEvent::Move && entry.m_window->isVisible() &&
                    entry.m_window->pos() != entry.m_placed) {
             entry.m_placed = entry.m_window->pos();

@@ -25,8 +25,11 @@ class CWindowPlaces : public QObject
     ~CWindowPlaces() override;
 
     // Moves the window to its place under key (settings "places/<key>"), or
-    // to firstRun when none is saved, fitted to the screens.
-    void Manage(QWidget &window, const QString &key, QPoint firstRun);
+    // to firstRun when none is saved, fitted to the screens. A first-run place
+    // keeps clear of the window clearOf, when given, as far as the screen
+    // allows: two windows that cannot both fit side by side cover each other
+    // as little as they can.
+    void Manage(QWidget &window, const QString &key, QPoint firstRun, const QWidget *clearOf = nullptr);
 
     // The screens' available areas, the primary screen's first.
     static QList<QRect> AvailableAreas();
@@ -39,6 +42,7 @@ class CWindowPlaces : public QObject
         QPointer<QWidget> m_window;
         QString m_key;
         QPoint m_placed; // where this object last put it
+        QPointer<const QWidget> m_clearOf; // until its first show, on a first run
     };
     void Fit(SWindow &entry, QPoint wanted);
     void FitAll();

@@ -15,7 +15,11 @@ TEST(PlayerWindow, SetUpAsTheTableSaysAndEnterEscapeDoNothing)
     EXPECT_EQ(p.size(), QSize(428, 102));
     EXPECT_TRUE(p.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(p.PlaylistWindow()->pos(), QPoint(100, 0));
+    // The playlist's first-run place (100, 0) would run under the player:
+    // it moves left just enough to lie clear of it.
+    const QRect playlist = p.PlaylistWindow()->frameGeometry();
+    EXPECT_EQ(playlist.right() + 1, p.frameGeometry().left());
+    EXPECT_EQ(playlist.top(), 0);
     EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon");
     EXPECT_FALSE(p.Control(CPlayerDlg::kTimeControl)->isVisible());
 

@@ -125,6 +125,10 @@ TEST_F(PlacesTest, ScaledTwiceThePowerButtonStaysOnTheScreen)
     EXPECT_TRUE(area.contains(powerOnScreen)) << powerOnScreen.x() << "," << powerOnScreen.width();
     EXPECT_TRUE(WhollyOnAScreen(h.Player()));
     EXPECT_TRUE(WhollyOnAScreen(*h.Player().PlaylistWindow()));
+    // The two cannot lie side by side on 640 x 400: the playlist takes the
+    // bottom-left corner, where it covers least of the player.
+    const QWidget &playlist = *h.Player().PlaylistWindow();
+    EXPECT_EQ(playlist.pos(), QPoint(0, 400 - playlist.frameGeometry().height()));
 }
 } // namespace
 

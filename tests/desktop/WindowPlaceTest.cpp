@@ -38,4 +38,32 @@ TEST(WindowPlace, FitsOnTheScreenItOpensOn)
     for (const Case &c : cases)
         EXPECT_EQ(FitOnScreen(QRect(c.saved, c.size), c.screens), c.placed) << c.what;
 }
+
+// A first-run window kept clear of another: beside it when the screen has
+// room, else where it covers the other least.
+TEST(WindowPlace, KeepsClearOfAnotherWindow)
+{
+    const QRect wide(0, 0, 1280, 800), scaled(0, 0, 640, 400);
+    const QSize playlist(364, 361);
+    struct Case {
+        const char *what;
+        QPoint wanted;
+        QRect other;
+        QRect screen;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {"already clear: stays", {100, 0}, QRect(480, 0, 428, 102), wide, {100, 0}},
+        {"overlapping, room on the left", {300, 0}, QRect(480, 0, 428, 102), wide, {116, 0}},
+        {"no room beside: below it", {100, 0}, QRect(0, 0, 1280, 102), wide, {100, 102}},
+        // 640 x 400: neither beside nor below fits; the bottom-left corner covers least.
+        {"a screen too small for both", {100, 0}, QRect(212, 0, 428, 102), scaled, {0, 39}},
+    };
+    for (const Case &c : cases) {
+        const QPoint placed = PlaceClearOf(QRect(c.wanted, playlist), c.other, {c.screen});
+        EXPECT_EQ(placed, c.placed) << c.what;
+        EXPECT_TRUE(c.screen.contains(QRect(placed, playlist))) << c.what;
+    }
+    EXPECT_EQ(PlaceClearOf(QRect(7, 8, 10, 10), QRect(0, 0, 20, 20), {}), QPoint(7, 8)) << "no screens";
+}
 } // namespace
