@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The player's CPU and memory while it plays, with its window shown on a
 # virtual display, against "mpg123 -o alsa" on the same 60-minute file into the
-# same sound server, measured side by side (the time readout repaints every
-# second meanwhile); then the NextTrack and seek latencies and the cost of one
-# readout paint.
+# same sound server, measured side by side in three rounds (the title scrolls
+# and the time readout repaints every second meanwhile); then the NextTrack
+# and seek latencies and the cost of one readout paint.
 # Goals: CPU at most 2x mpg123's; resident memory under 40 MB; NextTrack to the
 # first sample under 50 ms; a release on the time readout to the first sample
 # under 20 ms; one readout paint under 0.5 ms.
@@ -60,31 +60,43 @@ pids+=($player)
 sleep 1
 echo play >&3 # the panel's play key
 sleep 3
-p0=$(cpu_ticks $player)
-
-mpg123 -q -o alsa "$tmp/hour2.mp3" > /dev/null 2>&1 &
-mpg=$!
-pids+=($mpg)
-sleep 1
-m0=$(cpu_ticks $mpg)
-sleep "$seconds"
-p1=$(cpu_ticks $player)
-m1=$(cpu_ticks $mpg)
-rss=$(rss_kb $player)
-mpg_rss=$(rss_kb $mpg)
+# Wake-ups dominate both programs' CPU, and what one costs swings with how idle
+# the machine is: three rounds side by side, each printed, judged on the median.
+rounds=3
+samples=()
+for round in $(seq $rounds); do
+  mpg123 -q -o alsa "$tmp/hour2.mp3" > /dev/null 2>&1 &
+  mpg=$!
+  pids+=($mpg)
+  sleep 1
+  p0=$(cpu_ticks $player)
+  m0=$(cpu_ticks $mpg)
+  sleep "$seconds"
+  p1=$(cpu_ticks $player)
+  m1=$(cpu_ticks $mpg)
+  rss=$(rss_kb $player)
+  mpg_rss=$(rss_kb $mpg)
+  kill $mpg 2>/dev/null || true
+  wait $mpg 2>/dev/null || true
+  samples+=("$p0 $p1 $m0 $m1")
+done
 
 status=0
-python3 - "$p0" "$p1" "$m0" "$m1" "$hz" "$seconds" "$rss" "$mpg_rss" <<'PY' || status=1
-import sys
-p0, p1, m0, m1, hz, secs, rss, mrss = map(float, sys.argv[1:])
-player, mpg = (p1 - p0) / hz, (m1 - m0) / hz
-ratio = player / mpg if mpg > 0 else float('inf')
-print(f"CPU over {secs:.0f} s of playback: kestrofon {player:.2f} s, mpg123 -o alsa {mpg:.2f} s: "
-      f"{ratio:.2f}x (goal: at most 2x)")
+python3 - "$hz" "$seconds" "$rss" "$mpg_rss" "${samples[@]}" <<'PY' || status=1
+import statistics, sys
+hz, secs, rss, mrss = map(float, sys.argv[1:5])
+ratios = []
+for i, sample in enumerate(sys.argv[5:], 1):
+    p0, p1, m0, m1 = map(float, sample.split())
+    player, mpg = (p1 - p0) / hz, (m1 - m0) / hz
+    ratio = player / mpg if mpg > 0 else float('inf')
+    ratios.append(ratio)
+    print(f"round {i}: over {secs:.0f} s of playback: kestrofon {player:.2f} s, mpg123 -o alsa {mpg:.2f} s: {ratio:.2f}x")
+ratio = statistics.median(ratios)
+print(f"CPU while playing, median of {len(ratios)} rounds: {ratio:.2f}x mpg123 -o alsa (goal: at most 2x)")
 print(f"Resident memory while playing: kestrofon {rss / 1024:.1f} MB (goal: under 40 MB), mpg123 {mrss / 1024:.1f} MB")
 sys.exit(0 if ratio <= 2.0 and rss < 40 * 1024 else 1)
 PY
-kill $mpg 2>/dev/null || true
 kill -TERM $player 2>/dev/null || true
 
 echo
