@@ -15,7 +15,8 @@ build=$(cd "${1:-$top/build}" && pwd)
 seconds=${2:-30}
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target kestrofon kestrofon-paneld next_track_bench seek_bench readout_paint_bench >/dev/null
+  cmake --build "$build" --target kestrofon kestrofon-paneld next_track_bench seek_bench readout_paint_bench \
+    minimal_window_bench >/dev/null
   KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds"
 fi
 
@@ -60,6 +61,12 @@ pids+=($player)
 sleep 1
 echo play >&3 # the panel's play key
 sleep 3
+# The yardstick: a minimal Qt program that only scrolls a title of the same
+# size at the same pace, sending plain X images as the player does.
+QT_XCB_NO_MITSHM=1 "$bin/minimal_window_bench" --scroll > /dev/null 2>&1 &
+yardstick=$!
+pids+=($yardstick)
+
 # Wake-ups dominate both programs' CPU, and what one costs swings with how idle
 # the machine is: three rounds side by side, each printed, judged on the median.
 rounds=3
@@ -71,14 +78,16 @@ for round in $(seq $rounds); do
   sleep 1
   p0=$(cpu_ticks $player)
   m0=$(cpu_ticks $mpg)
+  y0=$(cpu_ticks $yardstick)
   sleep "$seconds"
   p1=$(cpu_ticks $player)
   m1=$(cpu_ticks $mpg)
+  y1=$(cpu_ticks $yardstick)
   rss=$(rss_kb $player)
   mpg_rss=$(rss_kb $mpg)
   kill $mpg 2>/dev/null || true
   wait $mpg 2>/dev/null || true
-  samples+=("$p0 $p1 $m0 $m1")
+  samples+=("$p0 $p1 $m0 $m1 $y0 $y1")
 done
 
 status=0
@@ -87,11 +96,12 @@ import statistics, sys
 hz, secs, rss, mrss = map(float, sys.argv[1:5])
 ratios = []
 for i, sample in enumerate(sys.argv[5:], 1):
-    p0, p1, m0, m1 = map(float, sample.split())
-    player, mpg = (p1 - p0) / hz, (m1 - m0) / hz
+    p0, p1, m0, m1, y0, y1 = map(float, sample.split())
+    player, mpg, yard = (p1 - p0) / hz, (m1 - m0) / hz, (y1 - y0) / hz
     ratio = player / mpg if mpg > 0 else float('inf')
     ratios.append(ratio)
-    print(f"round {i}: over {secs:.0f} s of playback: kestrofon {player:.2f} s, mpg123 -o alsa {mpg:.2f} s: {ratio:.2f}x")
+    print(f"round {i}: over {secs:.0f} s of playback: kestrofon {player:.2f} s, mpg123 -o alsa {mpg:.2f} s: {ratio:.2f}x; "
+          f"a minimal Qt program scrolling a title alone: {yard:.2f} s")
 ratio = statistics.median(ratios)
 print(f"CPU while playing, median of {len(ratios)} rounds: {ratio:.2f}x mpg123 -o alsa (goal: at most 2x)")
 print(f"Resident memory while playing: kestrofon {rss / 1024:.1f} MB (goal: under 40 MB), mpg123 {mrss / 1024:.1f} MB")
