@@ -75,6 +75,10 @@ done
 python3 - "$tmp/results" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
+lost = [r[0] for r in rows if len(r) < 3]
+rows = [r for r in rows if len(r) >= 3]
+for name in lost:
+    print(f"a round of {name} never showed its window (left out of the medians)")
 def median(name, column):
     return statistics.median(float(r[column]) for r in rows if r[0] == name)
 mt, kt = median('minimal', 1), median('kestrofon', 1)
@@ -83,5 +87,5 @@ n = sum(1 for r in rows if r[0] == 'kestrofon')
 print(f"Start to first shown window (median of {n}): kestrofon {kt:.0f} ms, minimal Qt Widgets program "
       f"{mt:.0f} ms: {kt / mt:.2f}x (goal: at most 1.5x)")
 print(f"Resident memory 3 s after start: kestrofon {kr:.1f} MB, minimal program {mr:.1f} MB (goal: at most 35 MB)")
-sys.exit(0 if kt <= 1.5 * mt and kr <= 35 else 1)
+sys.exit(0 if kt <= 1.5 * mt and kr <= 35 and not lost else 1)
 PY

@@ -111,7 +111,8 @@ void CPlayerDlg::OnInitDialog()
     if (m_initialised)
         return;
     m_initialised = true;
-    setWindowIcon(LoadApplicationIcon());
+    if (QGuiApplication::windowIcon().isNull()) // the program sets it for all its windows
+        setWindowIcon(LoadApplicationIcon());
     LoadSkin();
     setWindowTitle(kTitle);
     m_places = std::make_unique<CWindowPlaces>(QString::fromStdString(m_platform.m_settingsPath));

@@ -40,7 +40,11 @@ SDialogTemplate LoadDialogTemplate(int id)
 QIcon LoadApplicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    // Title bars, task bars and switchers draw a window's icon at most 32
+    // pixels, 64 at a pixel ratio of 2; launchers read the larger pictures
+    // from the installed theme. Every picture added here is decoded at once
+    // and held for the program's life: 128 and 256 would hold 320 KB.
+    for (int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icon/hicolor/%1x%1/apps/kestrofon.png").arg(size), QSize(size, size));
     return icon;
 }

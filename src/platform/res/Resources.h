@@ -20,8 +20,8 @@ QPixmap LoadResourceBitmap(int id, int scale);
 // The dialog table with the given id; an empty template when there is none.
 SDialogTemplate LoadDialogTemplate(int id);
 
-// The application's icon (the pictures installed into the hicolor theme), for
-// its windows.
+// The application's icon for its windows: the pictures installed into the
+// hicolor theme, in the sizes a window's icon is drawn at.
 QIcon LoadApplicationIcon();
 
 // The menu table with the given id; an empty menu when there is none.
