@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -135,6 +136,43 @@ TEST_F(PanelLinkSocketTest, ADaemonThatEndsMidSessionCostsNoWaiting)
     EXPECT_EQ(PanelKeyFlags, 0); // a failed read gives no keys
     EXPECT_EQ(sleeps, 0);
     EXPECT_FALSE(device->IsOpen());
+}
+
+// A daemon that stopped answering for longer than the timeout, and one that was restarted, serve the link
+// again once the device's pause is over; until then nothing goes out.
+TEST_F(PanelLinkSocketTest, ALinkFindsItsDaemonAgainAfterAStallOrARestart)
+{
+    StartDaemon();
+    auto device = std::make_shared<CSocketPanelDevice>(socketPath);
+    device->SetTimeout(200);
+    device->SetReturnPause(300);
+    std::unique_ptr<CPanelLink> link = MakeLink(device);
+    ASSERT_EQ(link->m_open, 1);
+
+    for (const char *loss : {"stall", "restart"}) {
+        SCOPED_TRACE(loss);
+        if (std::string(loss) == "stall") {
+            ASSERT_EQ(kill(daemon.Pid(), SIGSTOP), 0);
+            link->ReadKeys(); // times out
+            ASSERT_EQ(kill(daemon.Pid(), SIGCONT), 0);
+        } else {
+            ASSERT_EQ(daemon.Stop(), 0);
+            link->ReadKeys(); // the connection is closed
+            StartDaemon();
+        }
+        EXPECT_FALSE(device->IsOpen());
+        link->Send(0xC5, 0x44); // lost: the pause is not over
+        link->ReadKeys();
+        EXPECT_FALSE(device->IsOpen());
+
+        PanelKeyFlags = 0;
+        PressUntilRead(*link, "next");
+        EXPECT_EQ(PanelKeyFlags, 0x04);
+        EXPECT_TRUE(device->IsOpen());
+        link->Send(0xC6, 0x12);
+        EXPECT_EQ(daemon.ReadLine(), "C6 12"); // the first line since the loss
+    }
+    EXPECT_EQ(sleeps, 0);
 }
 
 } // namespace

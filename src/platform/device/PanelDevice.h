@@ -17,7 +17,8 @@ class CPanelDevice
     // Opens the device; false when there is none. Opening an open device keeps it open and returns true.
     virtual bool Open() = 0;
     virtual void Close() = 0;
-    // False before Open, after Close, and once the device has gone away (a broken connection).
+    // False before Open, after Close, and once the device has gone away (a broken connection). A device that
+    // can come back by itself does so on a later Control call.
     virtual bool IsOpen() const = 0;
 
     // One device control call. True when the device carried it out (result 0); the bytes it returned are

@@ -85,10 +85,41 @@ bool CSocketPanelDevice::Open()
 
 void CSocketPanelDevice::Close()
 {
+    CloseSocket();
+    m_lostPath.clear();
+}
+
+void CSocketPanelDevice::CloseSocket()
+{
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
     m_connected.clear();
+}
+
+// The connection is of no more use (broken, out of step, or its daemon too slow): drop it and come back later.
+void CSocketPanelDevice::Lose()
+{
+    m_lostPath = m_connected;
+    CloseSocket();
+    ScheduleReturn();
+}
+
+void CSocketPanelDevice::ScheduleReturn()
+{
+    m_returnAt = Clock::now() + m_returnPause;
+    m_returnPause = std::min(m_returnPause * 2, std::chrono::milliseconds(kLongestReturnPauseMs));
+}
+
+// Connects again to the socket of a lost device once its pause is over.
+bool CSocketPanelDevice::Return()
+{
+    if (m_lostPath.empty() || Clock::now() < m_returnAt)
+        return false;
+    if (Connect(m_lostPath))
+        return true;
+    ScheduleReturn();
+    return false;
 }
 
 bool CSocketPanelDevice::SendAll(const std::uint8_t *data, std::size_t size)
@@ -133,20 +164,23 @@ bool CSocketPanelDevice::Control(std::uint32_t code, std::span<const std::uint8_
                                  std::span<std::uint8_t> output, std::size_t &returned)
 {
     returned = 0;
-    if (!IsOpen() || input.size() > kPanelMaxInput)
+    if (input.size() > kPanelMaxInput || (!IsOpen() && !Return()))
         return false;
     const std::vector<std::uint8_t> request = EncodePanelRequest(code, input);
     std::array<std::uint8_t, kPanelHeaderSize + kPanelMaxOutput> answer{};
     if (!SendAll(request.data(), request.size()) || !ReceiveAll(answer.data(), kPanelHeaderSize)) {
-        Close();
+        Lose();
         return false;
     }
     const std::uint32_t length =
         answer[4] | answer[5] << 8 | answer[6] << 16 | static_cast<std::uint32_t>(answer[7]) << 24;
     if (length > kPanelMaxOutput || !ReceiveAll(answer.data() + kPanelHeaderSize, length)) {
-        Close(); // out of step with the daemon: nothing later could be trusted
+        Lose(); // out of step with the daemon: nothing later on this connection could be trusted
         return false;
     }
+    // The daemon answers on this connection: a later loss starts again from the first pause.
+    m_lostPath.clear();
+    m_returnPause = m_firstReturnPause;
     const PanelParse<PanelAnswer> parse =
         DecodePanelAnswer(std::span<const std::uint8_t>(answer.data(), kPanelHeaderSize + length));
     if (parse.status != PanelDecode::Complete || parse.message.result != kPanelResultSuccess ||

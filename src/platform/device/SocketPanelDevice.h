@@ -2,6 +2,7 @@
 
 #include "platform/device/PanelDevice.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,18 @@
 // system's hardware driver); when nobody listens the device does not open.
 //
 // Each Control call sends one request and blocks until its answer arrives, at most the timeout for each
-// send and receive. A broken connection, a timeout or a malformed answer closes the device for good:
-// later calls fail at once. Not thread-safe. Never raises SIGPIPE.
+// send and receive. A broken connection, a timeout or a malformed answer closes the device, and later
+// calls fail at once. A device lost that way comes back by itself, so that a daemon that was restarted or
+// was once too slow to answer serves the player again: after a pause, the next Control call connects to
+// the same socket again. The pause doubles after each return that fails, up to kLongestReturnPauseMs, so
+// a daemon that hangs costs one timeout now and then, not one on every call. Close ends that for good.
+// Not thread-safe. Never raises SIGPIPE.
 class CSocketPanelDevice : public CPanelDevice
 {
   public:
     static constexpr int kDefaultTimeoutMs = 1000;
+    static constexpr int kFirstReturnPauseMs = 1000;
+    static constexpr int kLongestReturnPauseMs = 32000;
 
     // Looks for the socket at the default places, read from the environment at Open.
     CSocketPanelDevice();
@@ -36,6 +43,8 @@ class CSocketPanelDevice : public CPanelDevice
         m_timeoutMs = milliseconds;
         ApplyTimeout();
     }
+    // The first pause before a lost device connects again.
+    void SetReturnPause(int milliseconds) { m_firstReturnPause = m_returnPause = std::chrono::milliseconds(milliseconds); }
     // The socket connected to, empty when not open.
     const std::string &ConnectedPath() const { return m_connected; }
 
@@ -49,9 +58,19 @@ class CSocketPanelDevice : public CPanelDevice
     bool SendAll(const std::uint8_t *data, std::size_t size);
     bool ReceiveAll(std::uint8_t *data, std::size_t size);
     void ApplyTimeout();
+    void CloseSocket();
+    void Lose();
+    bool Return();
+    void ScheduleReturn();
 
     std::string m_path; // empty: the default places
     std::string m_connected;
     int m_fd = -1;
     int m_timeoutMs = kDefaultTimeoutMs;
+
+    using Clock = std::chrono::steady_clock;
+    std::string m_lostPath; // the socket of a device lost while in use; empty when there is none to return to
+    Clock::time_point m_returnAt;
+    std::chrono::milliseconds m_firstReturnPause{kFirstReturnPauseMs};
+    std::chrono::milliseconds m_returnPause{kFirstReturnPauseMs};
 };
