@@ -105,16 +105,19 @@ expect status Playing
 tr -d '\r' < "$list_file" | grep -qxF "$scratch/c d.mp3" || fail "the opened file is not in the list file"
 
 # --- What the player's own buttons and the panel keys do reaches the desktop ---
-: > "$scratch/follow.out"
+# announced STATUS: playerctl --follow has printed STATUS since the last mark.
+mark() { follow_mark=$(stat -c %s "$scratch/follow.out"); }
+announced() { tail -c +$((follow_mark + 1)) "$scratch/follow.out" | grep -qx "$1"; }
+mark
 xdotool mousemove 685 85 click 1          # the pause button
-wait_until 15 grep -qx Paused "$scratch/follow.out" || fail "the pause button is not announced"
+wait_until 15 announced Paused || fail "the pause button is not announced"
 xdotool mousemove 633 85 click 1          # the play button (resumes)
-wait_until 15 grep -qx Playing "$scratch/follow.out" || fail "the play button is not announced"
-: > "$scratch/follow.out"
+wait_until 15 announced Playing || fail "the play button is not announced"
+mark
 echo stop >&3                             # the panel's stop key
-wait_until 15 grep -qx Stopped "$scratch/follow.out" || fail "the panel's stop key is not announced"
+wait_until 15 announced Stopped || fail "the panel's stop key is not announced"
 echo play >&3                             # the panel's play key
-wait_until 15 grep -qx Playing "$scratch/follow.out" || fail "the panel's play key is not announced"
+wait_until 15 announced Playing || fail "the panel's play key is not announced"
 
 # --- A second start hands its files over and ends at once ---
 mkdir -p "$scratch/folder/Sub"
