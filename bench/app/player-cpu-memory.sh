@@ -46,7 +46,7 @@ mkfifo "$tmp/keys"
 "$bin/kestrofon-paneld" --simulate < "$tmp/keys" > "$tmp/panel.log" 2>&1 &
 pids+=($!)
 exec 3> "$tmp/keys"
-Xvfb -displayfd 4 -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
+Xvfb -displayfd 4 -noreset -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$tmp/display")"

@@ -35,7 +35,9 @@ printf '%s\r\n' "$top/res/demo/demo.mp3" > "$XDG_DATA_HOME/kestrofon/MP3List.m3u
 
 "$bin/kestrofon-paneld" --simulate < /dev/null > "$tmp/panel.log" 2>&1 &
 pids+=($!)
-Xvfb -displayfd 4 -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
+# -noreset: the polling xwininfo is often the only client, and a server that resets whenever its last client
+# leaves drops the connections that arrive meanwhile: the program under test would fail to start.
+Xvfb -displayfd 4 -noreset -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$tmp/display")"
@@ -47,21 +49,26 @@ rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 measure() {
   local program=$1 title=$2 start pid shown=""
   start=$(now_ms)
-  "$program" > /dev/null 2>&1 &
+  "$program" > "$tmp/program.out" 2>&1 &
   pid=$!
   for _ in $(seq 2000); do
     if xwininfo -name "$title" 2>/dev/null | grep -q 'Map State: IsViewable'; then
       shown=$(now_ms)
       break
     fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.005
   done
-  sleep 3
-  local rss
-  rss=$(rss_kb "$pid")
+  [ -n "$shown" ] && sleep 3
+  local rss status=0
+  rss=$(rss_kb "$pid" 2>/dev/null || true)
   kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  [ -n "$shown" ] || { echo "never shown: $program" >&2; return 1; }
+  wait "$pid" 2>/dev/null || status=$?
+  if [ -z "$shown" ] || [ -z "$rss" ]; then
+    echo "never shown, or ended within 3 s (exit status $status): $program" >&2
+    sed 's/^/  | /' "$tmp/program.out" >&2
+    return 1
+  fi
   echo "$((shown - start)) $rss"
 }
 

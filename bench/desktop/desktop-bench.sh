@@ -16,7 +16,7 @@ for seconds in 240 3600; do
     sox -n -r 44100 -c 2 -t wav - synth "$seconds" sine 440 vol 0.05 2>/dev/null | lame --quiet -b 128 - "$scratch/$name.mp3"
   done
   echo "== two files of $((seconds / 60)) minutes"
-  xvfb-run -a "$top/scripts/with-sound-server.sh" dbus-run-session -- \
+  xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$top/scripts/with-sound-server.sh" dbus-run-session -- \
     "$bin/desktop_bench" "$scratch/a.mp3" "$scratch/b.mp3" "$bin/kestrofon" "${1:-10}" || status=1
 done
 exit $status

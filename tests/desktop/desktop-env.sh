@@ -28,8 +28,10 @@ export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<< "$bus_info")
 bus_pid=$(sed -n 2p <<< "$bus_info")
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] && [ -n "$bus_pid" ] || fail "no private session bus"
 
-# A virtual display of our own; -displayfd tells which number it took.
-Xvfb -displayfd 5 -screen 0 1280x400x24 -nolisten tcp 5> "$scratch/display" 2>/dev/null &
+# A virtual display of our own; -displayfd tells which number it took. -noreset: an X server that resets
+# when its last client leaves drops the connections that arrive meanwhile (a player starting just after a
+# short-lived xdotool or xwininfo).
+Xvfb -displayfd 5 -noreset -screen 0 1280x400x24 -nolisten tcp 5> "$scratch/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || fail "Xvfb did not start"

@@ -57,7 +57,7 @@ start_daemon() {
   exec 3> "$scratch/keys"
   for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
   [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] || fail "no panel socket"
-  Xvfb -displayfd 4 -screen 0 1280x400x24 -nolisten tcp 4> "$scratch/display" 2>/dev/null &
+  Xvfb -displayfd 4 -noreset -screen 0 1280x400x24 -nolisten tcp 4> "$scratch/display" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
   [ -s "$scratch/display" ] || fail "Xvfb did not start"
