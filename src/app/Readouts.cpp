@@ -57,11 +57,12 @@ void CPlayerDlg::SetUpVolumeReadout()
     m_volumeReadout = MakeReadout(*this, m_platform.m_mixer.get(), kVolumeControl);
     m_volumeReadout->m_minChars = 5;
     m_volumeReadout->SetDisplayFormat("%5d");
+    // Other programs change the master volume too (media keys, the desktop's
+    // volume control); the readout follows them. Following first lets the
+    // load read through the mixer the follower holds open.
+    m_volumeReadout->FollowMasterVolume();
     m_volumeReadout->LoadMasterVolume();
     m_volumeReadout->m_mode = CSkinSlider::ModeVolume;
-    // Other programs change the master volume too (media keys, the desktop's
-    // volume control); the readout follows them.
-    m_volumeReadout->FollowMasterVolume();
 }
 
 void CPlayerDlg::AllowSeekDrag(bool allowed)

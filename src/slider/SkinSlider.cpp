@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -77,7 +78,10 @@ void CSkinSlider::LoadMasterVolume()
 {
     if (!m_mixer)
         return;
-    CMasterVolume volume(*m_mixer);
+    // A followed mixer is open already and answers at once; a fresh link would open the mixer again (two
+    // connections to the sound server, the longest wait while the player starts).
+    std::optional<CMasterVolume> fresh;
+    CMasterVolume &volume = m_follower ? *m_follower : fresh.emplace(*m_mixer);
     const float maximum = static_cast<float>(volume.GetMaximum());
     const float minimum = static_cast<float>(volume.GetMinimum());
     int current = static_cast<std::int32_t>(volume.GetVolume());

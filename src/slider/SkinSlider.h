@@ -60,7 +60,8 @@ class CSkinSlider : public QWidget
     void ShowInt(int value);
     void ShowFloat(float value);
     void SetPosition(float value);
-    // Range and value from the master volume control; an unusable mixer shows 0.
+    // Range and value from the master volume control, read through the mixer
+    // the readout follows if it follows one; an unusable mixer shows 0.
     void LoadMasterVolume();
     // From now on the mixer's change notices reload the value, except while
     // the button is held and for the value this readout wrote last.

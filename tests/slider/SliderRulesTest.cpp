@@ -302,6 +302,19 @@ TEST(SliderRules, WheelStepsTheVolumeByAThirtySecondAndSeeksFiveSeconds)
     EXPECT_TRUE(stopped.seeks.empty());
 }
 
+TEST(SliderRules, ALoadWhileFollowingReadsThroughTheFollowedMixer)
+{
+    VolumeReadout r(30000); // loaded through a link of its own, closed again
+    EXPECT_EQ(r.layer.log.opens, 1);
+    EXPECT_EQ(r.layer.log.liveDevices, 0);
+    r.slider.FollowMasterVolume();
+    r.layer.log.values[kVolumeId] = {4321, 4321};
+    r.slider.LoadMasterVolume();
+    EXPECT_EQ(r.slider.m_displayText, " 4321");
+    EXPECT_EQ(r.layer.log.opens, 2); // the follower's only
+    EXPECT_EQ(r.layer.log.liveDevices, 1);
+}
+
 TEST(SliderRules, MixerNoticesReloadTheValueExceptDuringADragAndForItsOwnWrite)
 {
     VolumeReadout r(30000);

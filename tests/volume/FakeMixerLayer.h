@@ -45,6 +45,7 @@ struct FakeMixerLog {
     WaveFormat probedFormat{};
     std::uint32_t openedId = 0xFFFFFFFF;
     int liveDevices = 0;
+    int opens = 0;
     int handleEventsCalls = 0;
     std::vector<Write> writes;
     std::map<std::uint32_t, std::vector<std::uint32_t>> values; // per control id, channel by channel
@@ -162,6 +163,7 @@ class CFakeMixerLayer : public CMixerLayer
     int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &out) override
     {
         log.openedId = mixerId;
+        ++log.opens;
         if (setup.openResult != 0)
             return setup.openResult;
         auto opened = std::make_unique<CFakeMixerDevice>(setup, log);
