@@ -16,7 +16,7 @@ seconds=${2:-30}
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target kestrofon kestrofon-paneld next_track_bench seek_bench readout_paint_bench \
-    minimal_window_bench >/dev/null
+    minimal_window_bench wake_cost_bench >/dev/null
   KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds"
 fi
 
@@ -108,6 +108,11 @@ print(f"Resident memory while playing: kestrofon {rss / 1024:.1f} MB (goal: unde
 sys.exit(0 if ratio <= 2.0 and rss < 40 * 1024 else 1)
 PY
 kill -TERM $player 2>/dev/null || true
+wait $player 2>/dev/null || true
+# What the marquee's fifty wake-ups a second cost on this machine before any
+# drawing: a bare wake-up, and one that hands an image's bytes to a sleeping
+# process (the X server).
+"$bin/wake_cost_bench" 5
 
 echo
 QT_QPA_PLATFORM=offscreen "$bin/next_track_bench" "$tmp/hour.mp3" "$tmp/hour2.mp3" 10 || status=1
