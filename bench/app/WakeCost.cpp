@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -65,7 +64,7 @@ int main(int argc, char **argv)
     const double handing = Run(seconds, periodMs, pair[0], bytes);
     close(pair[0]);
     waitpid(reader, nullptr, 0);
-    std::printf("per wake-up every %d ms: %.1f us alone, %.1f us handing %d bytes to a sleeping process\n",
-                periodMs, alone, handing, size);
+    std::printf("per wake-up every %d ms: %.1f us alone, %.1f us handing %d bytes to a sleeping process\n", periodMs,
+                alone, handing, size);
     return handing < 0 ? 1 : 0;
 }

@@ -44,7 +44,10 @@ class CSocketPanelDevice : public CPanelDevice
         ApplyTimeout();
     }
     // The first pause before a lost device connects again.
-    void SetReturnPause(int milliseconds) { m_firstReturnPause = m_returnPause = std::chrono::milliseconds(milliseconds); }
+    void SetReturnPause(int milliseconds)
+    {
+        m_firstReturnPause = m_returnPause = std::chrono::milliseconds(milliseconds);
+    }
     // The socket connected to, empty when not open.
     const std::string &ConnectedPath() const { return m_connected; }
 
