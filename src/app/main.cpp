@@ -10,7 +10,6 @@
 #include "desktop/OpenFiles.h"
 #include "desktop/Settings.h"
 #include "desktop/TagCodePageOption.h"
-#include "platform/mixer/SoundSystemWarmUp.h"
 #include "platform/res/Resources.h"
 
 #include <QApplication>
@@ -79,8 +78,6 @@ int main(int argc, char *argv[])
     if (early == CDesktopSession::EStart::HandedOn)
         return handedOnExit;
 
-    // While Qt connects to the display, another thread loads what the volume readout opens first.
-    CSoundSystemWarmUp soundWarmUp;
     CPlainXImages plainImages;
     QApplication app(argc, argv);
     plainImages.Done();
