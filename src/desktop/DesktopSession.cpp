@@ -69,13 +69,15 @@ CDesktopSession::EStart CDesktopSession::HandOverFirst(const std::vector<std::st
 
 CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &entries, bool play, EStart early)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (early == EStart::NoBus || !bus.isConnected()) {
+    // A bus found missing a moment ago is not looked for again: without an address, each look may start
+    // a search that forks the process.
+    if (early == EStart::NoBus || !QDBusConnection::sessionBus().isConnected()) {
         std::fprintf(stderr, "kestrofon: no D-Bus session bus; media keys and MPRIS clients cannot reach the "
                              "player\n");
         return EStart::NoBus;
     }
     m_connected = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusConnectionInterface *busInterface = bus.interface();
     if (early != EStart::Alone) {
         const auto claim = busInterface->registerService(kServiceName, QDBusConnectionInterface::DontQueueService,
