@@ -10,7 +10,7 @@ packages=(
   libmpg123-dev libasound2-dev libtag1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-  xvfb xauth x11-apps xdotool
+  xvfb xauth x11-apps xdotool libxcb1-dev
   desktop-file-utils appstream librsvg2-bin man-db
   dbus dbus-bin dbus-daemon libglib2.0-bin playerctl
   sox libsox-fmt-mp3 lame twolame mpg123 mp3info ffmpeg hyperfine

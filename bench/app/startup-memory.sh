@@ -14,7 +14,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 rounds=${2:-7}
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target kestrofon kestrofon-paneld minimal_window_bench >/dev/null
+  cmake --build "$build" --target kestrofon kestrofon-paneld minimal_window_bench window_map_wait >/dev/null
   KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$rounds"
 fi
 
@@ -35,8 +35,8 @@ printf '%s\r\n' "$top/res/demo/demo.mp3" > "$XDG_DATA_HOME/kestrofon/MP3List.m3u
 
 "$bin/kestrofon-paneld" --simulate < /dev/null > "$tmp/panel.log" 2>&1 &
 pids+=($!)
-# -noreset: the polling xwininfo is often the only client, and a server that resets whenever its last client
-# leaves drops the connections that arrive meanwhile: the program under test would fail to start.
+# -noreset: between two programs the display has no client, and a server that resets whenever its last client
+# leaves drops the connections that arrive meanwhile: the next stopwatch or program would fail to start.
 Xvfb -displayfd 4 -noreset -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
@@ -45,20 +45,23 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 now_ms() { date +%s%3N; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
-# Runs one program until its window named $2 is viewable; prints "ms rss_kb".
+# Runs one program until its window named $2 is mapped; prints "ms rss_kb". The stopwatch listens on the
+# display before the program starts and waits for the server's notice, so no polling competes with the program.
 measure() {
-  local program=$1 title=$2 start pid shown=""
+  local program=$1 title=$2 start pid waiter shown=""
+  "$bin/window_map_wait" "$title" 10000 > "$tmp/map" 2>&1 &
+  waiter=$!
+  for _ in $(seq 500); do [ -s "$tmp/map" ] && break; sleep 0.01; done
   start=$(now_ms)
   "$program" > "$tmp/program.out" 2>&1 &
   pid=$!
-  for _ in $(seq 2000); do
-    if xwininfo -name "$title" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      shown=$(now_ms)
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.005
-  done
+  wait -n "$waiter" "$pid" || true
+  if kill -0 "$waiter" 2>/dev/null; then
+    kill "$waiter" 2>/dev/null || true # the program ended first
+    wait "$waiter" 2>/dev/null || true
+  elif [ "$(head -n1 "$tmp/map")" = ready ]; then
+    shown=$(sed -n 2p "$tmp/map")
+  fi
   [ -n "$shown" ] && sleep 3
   local rss status=0
   rss=$(rss_kb "$pid" 2>/dev/null || true)
@@ -66,7 +69,7 @@ measure() {
   wait "$pid" 2>/dev/null || status=$?
   if [ -z "$shown" ] || [ -z "$rss" ]; then
     echo "never shown, or ended within 3 s (exit status $status): $program" >&2
-    sed 's/^/  | /' "$tmp/program.out" >&2
+    sed 's/^/  | /' "$tmp/program.out" "$tmp/map" >&2
     return 1
   fi
   echo "$((shown - start)) $rss"
