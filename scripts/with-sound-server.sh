@@ -69,4 +69,11 @@ if [ "$paced" != 1 ]; then
   exit 1
 fi
 
-"$@"
+status=0
+"$@" || status=$?
+# A server that ended on its own took the sound of every later test with it: say so, with its last words.
+if ! kill -0 "$pa_pid" 2>/dev/null; then
+  echo "with-sound-server: the sound server ended during the run; the end of its log:" >&2
+  tail -n 20 "$runtime/pulse.log" >&2 || true
+fi
+exit "$status"
