@@ -1,8 +1,9 @@
 // The other yardstick of the CPU benchmark: what this machine charges a
 // program for waking every 20 ms, as the player's marquee does, with and
 // without handing a few bytes to a sleeping peer process each time (the X
-// server, for a window's repaint). Prints the CPU time per wake-up of each.
-//   wake_cost_bench [SECONDS] [PERIOD_MS] [BYTES]   (default: 5, 20, 9700)
+// server: a marquee step sends it 256 bytes, the copy of the label's pixels
+// and the column they uncover). Prints the CPU time per wake-up of each.
+//   wake_cost_bench [SECONDS] [PERIOD_MS] [BYTES]   (default: 5, 20, 256)
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5;
     const int periodMs = argc > 2 ? std::atoi(argv[2]) : 20;
-    const int size = argc > 3 ? std::atoi(argv[3]) : 9700;
+    const int size = argc > 3 ? std::atoi(argv[3]) : 256;
     if (seconds <= 0 || periodMs <= 0 || size <= 0) {
         std::fprintf(stderr, "usage: wake_cost_bench [SECONDS] [PERIOD_MS] [BYTES]\n");
         return 2;

@@ -110,7 +110,7 @@ PY
 kill -TERM $player 2>/dev/null || true
 wait $player 2>/dev/null || true
 # What the marquee's fifty wake-ups a second cost on this machine before any
-# drawing: a bare wake-up, and one that hands an image's bytes to a sleeping
+# drawing: a bare wake-up, and one that hands a step's requests to a sleeping
 # process (the X server).
 "$bin/wake_cost_bench" 5
 
