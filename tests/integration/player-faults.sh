@@ -93,18 +93,21 @@ sample() {
   echo "$threads $fds $rss"
 }
 
-# The same over two seconds (two entries): the fewest threads and descriptors, the most memory, so that the
-# moment between two entries, when the output is closed and opened again, does not count.
+# The same over two seconds (two entries): the commonest thread count, the fewest descriptors and the most
+# memory. Between two entries the output is closed and opened again: for a moment the player has one thread
+# fewer, and a sample may or may not fall on that moment. Its descriptors also vary by two while it plays.
 settled() {
-  local t f r min_t=999999 min_f=999999 max_r=0
+  local t f r threads=() min_f=999999 max_r=0
   for _ in $(seq 10); do
     read -r t f r <<<"$(sample)"
-    [ "$t" -lt "$min_t" ] && min_t=$t
+    threads+=("$t")
     [ "$f" -lt "$min_f" ] && min_f=$f
     [ "$r" -gt "$max_r" ] && max_r=$r
     sleep 0.2
   done
-  echo "$min_t $min_f $max_r"
+  local commonest
+  commonest=$(printf '%s\n' "${threads[@]}" | sort -n | uniq -c | sort -k1,1nr -k2,2nr | awk 'NR == 1 {print $2}')
+  echo "$commonest $min_f $max_r"
 }
 
 end_session() { # SIGNAL
