@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -80,17 +81,57 @@ void CScrollLabel::OnTimerTick(int id)
             --m_offset;
             if (m_offset + m_textWidth < left)
                 m_offset = right;
-            scroll(-1, 0, m_clientRect);
+            ShowStep(-1);
         } else {
             ++m_offset;
             if (m_offset > right) {
                 m_offset = left - m_textWidth;
                 update();
             }
-            scroll(1, 0, m_clientRect);
+            ShowStep(1);
         }
     }
     StartTimer();
+}
+
+void CScrollLabel::ShowStep(int dx)
+{
+    if (DrawOnServer()) {
+        m_backingStoreBehind = true;
+        return;
+    }
+    if (m_backingStoreBehind) { // its pixels are older than the server's: no scroll of them
+        m_backingStoreBehind = false;
+        update();
+        return;
+    }
+    scroll(dx, 0, m_clientRect);
+}
+
+bool CScrollLabel::DrawOnServer()
+{
+    if (!CServerPicture::CanDraw(this))
+        return false;
+    const QImage &strip = Strip();
+    if (strip.isNull())
+        return false;
+    const int ratio = qRound(devicePixelRatioF());
+    // The strip with a client width of background before and after it, so
+    // that any offset the marquee takes is one copy from the server's picture.
+    const int margin = m_clientRect.width() + 2;
+    const bool stale = m_reelRevision != m_stripRevision || m_reelRatio != m_stripRatio;
+    if (stale || (!m_reel.IsLoaded() && !m_reelRefused)) {
+        m_reelRevision = m_stripRevision;
+        m_reelRatio = m_stripRatio;
+        QImage reel(QSize(2 * margin * ratio + strip.width(), strip.height()), QImage::Format_RGB32);
+        reel.setDevicePixelRatio(ratio);
+        reel.fill(CTextSegment::Unpack(m_bkColor));
+        QPainter(&reel).drawImage(QPoint(margin, 0), strip);
+        m_reelRefused = !m_reel.Upload(this, reel);
+    }
+    if (!m_reel.IsLoaded() || !(QRegion(m_clientRect) - visibleRegion()).isEmpty())
+        return false;
+    return m_reel.Draw(QPoint((margin + m_clientRect.left() - m_offset) * ratio, 0), m_clientRect);
 }
 
 void CScrollLabel::paintEvent(QPaintEvent *event)

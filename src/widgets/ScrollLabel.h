@@ -6,14 +6,17 @@
 // the current one is dropped, so a superseded timer dies out. The timer is
 // the GUI thread's own: a timer thread woke twice a step and cost more than
 // the step itself.
-// Each step moves the label's pixels by one and repaints the uncovered
-// column only, from a picture of the whole text that is drawn once for each
-// change of the text, its colours, size or the screen's pixel ratio.
+// The text is drawn once, into a picture, for each change of the text, its
+// colours, size or the screen's pixel ratio. On an X11 display a copy of that
+// picture is kept by the server and each step is one copy from it into the
+// window. Elsewhere, or while a sibling covers part of the label, a step
+// moves the label's pixels by one and repaints the uncovered column only.
 //
 // Mouse presses and releases are handed on to the parent window in its own
 // coordinates, as posted events, so the parent can be dragged by the label;
 // moves are not. GUI thread only.
 
+#include "widgets/ServerPicture.h"
 #include "widgets/TextLabel.h"
 
 #include <QImage>
@@ -38,6 +41,9 @@ public:
 
     void PreSubclassWindow() override;
 
+    // Whether the last step was drawn from the X server's copy of the text.
+    bool StepsDrawnOnServer() const { return m_backingStoreBehind; }
+
     int m_speed = 0;
     int m_period = 100;
     int m_timerId = 0;
@@ -57,6 +63,10 @@ private:
     void StartTimer();
     void KillTimers();
     void HandOn(QMouseEvent *event);
+    // Shows a step of dx pixels: drawn from the server's picture where the
+    // display allows, else by the toolkit as a scroll of the label's pixels.
+    void ShowStep(int dx);
+    bool DrawOnServer();
     // The segments drawn from x = 0 on the label's background, as wide as
     // their advance and a glyph's overhang; null when there is no text.
     const QImage &Strip();
@@ -65,4 +75,9 @@ private:
     QImage m_strip;
     int m_stripRevision = -1;
     qreal m_stripRatio = 0;
+    CServerPicture m_reel; // the strip on the X server, between margins of background
+    int m_reelRevision = -1;
+    qreal m_reelRatio = 0;
+    bool m_reelRefused = false; // the display took no picture of this revision
+    bool m_backingStoreBehind = false; // steps were drawn on the server since the toolkit last painted
 };

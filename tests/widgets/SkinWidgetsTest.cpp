@@ -447,7 +447,7 @@ TEST(ScrollLabel, TimerTicksScrollOneColumnAtATime)
     label.m_regions.clear();
     window.m_paints = 0;
     label.SetSpeed(500);
-    QTRY_VERIFY_WITH_TIMEOUT(label.m_offset <= -3, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.m_offset <= -3; }, 10000));
     label.SetSpeed(0);
     QTest::qWait(50);
     EXPECT_EQ(window.m_paints, 0);
