@@ -62,7 +62,8 @@ sleep 1
 echo play >&3 # the panel's play key
 sleep 3
 # The yardstick: a minimal Qt program that only scrolls a title of the same
-# size at the same pace, sending plain X images as the player does.
+# size at the same pace through the toolkit's own repaint, sending plain X
+# images (the player draws its steps from a copy kept by the X server).
 QT_XCB_NO_MITSHM=1 "$bin/minimal_window_bench" --scroll > /dev/null 2>&1 &
 yardstick=$!
 pids+=($yardstick)
