@@ -1,6 +1,7 @@
 #include "widgets/ServerPicture.h"
 
 #include <QGuiApplication>
+#include <QSysInfo>
 #include <QWindow>
 
 #include <xcb/xcb.h>
