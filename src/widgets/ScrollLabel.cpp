@@ -123,11 +123,7 @@ bool CScrollLabel::DrawOnServer()
     if (stale || (!m_reel.IsLoaded() && !m_reelRefused)) {
         m_reelRevision = m_stripRevision;
         m_reelRatio = m_stripRatio;
-        QImage reel(QSize(2 * margin * ratio + strip.width(), strip.height()), QImage::Format_RGB32);
-        reel.setDevicePixelRatio(ratio);
-        reel.fill(CTextSegment::Unpack(m_bkColor));
-        QPainter(&reel).drawImage(QPoint(margin, 0), strip);
-        m_reelRefused = !m_reel.Upload(this, reel);
+        m_reelRefused = !m_reel.Upload(this, strip, margin * ratio, CTextSegment::Unpack(m_bkColor).rgb());
     }
     if (!m_reel.IsLoaded() || !(QRegion(m_clientRect) - visibleRegion()).isEmpty())
         return false;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -90,10 +89,10 @@ void CServerPicture::Release()
     m_size = QSize();
 }
 
-bool CServerPicture::Upload(QWidget *widget, const QImage &picture)
+bool CServerPicture::Upload(QWidget *widget, const QImage &picture, int margin, QRgb background)
 {
     Release();
-    if (!CanDraw(widget) || picture.isNull())
+    if (!CanDraw(widget) || picture.isNull() || margin < 0)
         return false;
     xcb_connection_t *connection = DisplayConnection();
     const xcb_window_t window = static_cast<xcb_window_t>(widget->window()->windowHandle()->winId());
@@ -104,29 +103,34 @@ bool CServerPicture::Upload(QWidget *widget, const QImage &picture)
     if (!geometry || !attributes || !TakesRgb32(connection, geometry->depth, attributes->visual))
         return false;
 
-    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32); // no copy when it is already
+    const QSize size(pixels.width() + 2 * margin, pixels.height());
+    const std::uint8_t depth = geometry->depth;
     m_connection = connection;
     m_window = window;
     m_pixmap = xcb_generate_id(connection);
-    xcb_create_pixmap(connection, geometry->depth, m_pixmap, window, static_cast<std::uint16_t>(pixels.width()),
-                      static_cast<std::uint16_t>(pixels.height()));
+    xcb_create_pixmap(connection, depth, m_pixmap, window, static_cast<std::uint16_t>(size.width()),
+                      static_cast<std::uint16_t>(size.height()));
     m_gc = xcb_generate_id(connection);
-    const std::uint32_t noExposures = 0;
-    xcb_create_gc(connection, m_gc, m_pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    // A pixel of the window's visual: red, green and blue as in the picture,
+    // and an opaque alpha where the visual has one.
+    const std::uint32_t fill = (depth == 32 ? 0xff000000u : 0u) | (background & 0xffffffu);
+    const std::uint32_t values[] = {fill, 0}; // foreground, no graphics exposures
+    xcb_create_gc(connection, m_gc, m_pixmap, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    const xcb_rectangle_t whole{0, 0, static_cast<std::uint16_t>(size.width()),
+                                static_cast<std::uint16_t>(size.height())};
+    xcb_poly_fill_rectangle(connection, m_pixmap, m_gc, 1, &whole);
     // In bands of rows, each well inside the largest request any server takes.
-    const int rowBytes = pixels.width() * 4;
+    const int rowBytes = static_cast<int>(pixels.bytesPerLine());
     const int bandRows = std::max(1, 65536 / rowBytes);
     for (int y = 0; y < pixels.height(); y += bandRows) {
         const int rows = std::min(bandRows, pixels.height() - y);
-        std::vector<std::uint8_t> band(static_cast<std::size_t>(rowBytes) * rows);
-        for (int r = 0; r < rows; ++r)
-            std::copy_n(pixels.constScanLine(y + r), rowBytes, band.data() + static_cast<std::size_t>(r) * rowBytes);
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, m_gc, static_cast<std::uint16_t>(pixels.width()),
-                      static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, geometry->depth,
-                      static_cast<std::uint32_t>(band.size()), band.data());
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(margin), static_cast<std::int16_t>(y),
+                      0, depth, static_cast<std::uint32_t>(rowBytes * rows), pixels.constScanLine(y));
     }
     m_widget = widget;
-    m_size = pixels.size();
+    m_size = size;
     m_ratio = WholeRatio(widget);
     if (!m_filtering) {
         QCoreApplication::instance()->installNativeEventFilter(this);

@@ -37,9 +37,10 @@ public:
     static bool CanDraw(const QWidget *widget);
 
     // Hands picture (in device pixels) to the server for drawing into
-    // widget's window, in place of any earlier one. False, holding none, when
-    // the window cannot take it.
-    bool Upload(QWidget *widget, const QImage &picture);
+    // widget's window, in place of any earlier one, with margin device pixels
+    // of background on its left and right. False, holding none, when the
+    // window cannot take it.
+    bool Upload(QWidget *widget, const QImage &picture, int margin, QRgb background);
     bool IsLoaded() const { return m_pixmap != 0; }
     void Release();
 

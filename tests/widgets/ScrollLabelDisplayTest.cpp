@@ -22,7 +22,7 @@ struct CPaintCounter : CScrollLabel {
 };
 
 struct SScene {
-    SScene()
+    explicit SScene(const char *title = "A rather long title that has to scroll across the display")
     {
         window.setWindowFlag(Qt::X11BypassWindowManagerHint);
         window.setGeometry(40, 40, 300, 60);
@@ -30,7 +30,7 @@ struct SScene {
         label.setGeometry(20, 20, 150, 16);
         label.PreSubclassWindow();
         label.SetBackgroundColor(0 | 96 << 8 | 128 << 16);
-        label.AddText("A rather long title that has to scroll across the display", 0, -1);
+        label.AddText(title, 0, -1);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(50);
@@ -66,20 +66,24 @@ struct SScene {
 };
 } // namespace
 
+// A long title fills the label; a short one leaves background beside it,
+// which comes from the margins of the server's copy.
 TEST(ScrollLabelOnX11, StepsComeFromTheServersCopyAndMatchThePaintedLabel)
 {
-    SScene scene;
-    const QImage start = scene.Shown();
-    ASSERT_TRUE(start == scene.Painted());
-    scene.label.m_paints = 0;
-    scene.Step(9);
-    EXPECT_TRUE(scene.label.StepsDrawnOnServer());
-    EXPECT_EQ(scene.label.m_offset, -9);
-    QTest::qWait(50);
-    EXPECT_EQ(scene.label.m_paints, 0); // not one toolkit paint for the steps
-    const QImage moved = scene.Shown();
-    EXPECT_FALSE(moved == start);
-    EXPECT_TRUE(moved == scene.Painted());
+    for (const char *title : {"A rather long title that has to scroll across the display", "Kestrofon"}) {
+        SScene scene(title);
+        const QImage start = scene.Shown();
+        ASSERT_TRUE(start == scene.Painted()) << title;
+        scene.label.m_paints = 0;
+        scene.Step(9);
+        EXPECT_TRUE(scene.label.StepsDrawnOnServer()) << title;
+        EXPECT_EQ(scene.label.m_offset, -9);
+        QTest::qWait(50);
+        EXPECT_EQ(scene.label.m_paints, 0) << title; // not one toolkit paint for the steps
+        const QImage moved = scene.Shown();
+        EXPECT_FALSE(moved == start) << title;
+        EXPECT_TRUE(moved == scene.Painted()) << title;
+    }
 }
 
 // The toolkit answers an uncovering from its backing store, which the steps
