@@ -86,6 +86,18 @@ TEST(ScrollLabelOnX11, StepsComeFromTheServersCopyAndMatchThePaintedLabel)
     }
 }
 
+// A new title reaches the server's copy before the next step shows it.
+TEST(ScrollLabelOnX11, NewTitleIsShownByTheNextStep)
+{
+    SScene scene;
+    scene.Step(5);
+    scene.label.RemoveAll();
+    scene.label.AddText("Another title", 0, -1);
+    scene.Step(4);
+    EXPECT_TRUE(scene.label.StepsDrawnOnServer());
+    EXPECT_TRUE(scene.Shown() == scene.Painted());
+}
+
 // The toolkit answers an uncovering from its backing store, which the steps
 // drawn on the server left behind.
 TEST(ScrollLabelOnX11, UncoveredLabelShowsThePresentOffset)
