@@ -142,9 +142,13 @@ bool CServerPicture::Upload(QWidget *widget, const QImage &picture, int margin, 
 bool CServerPicture::Draw(QPoint source, const QRect &area)
 {
     QWidget *widget = m_widget.data();
-    if (m_pixmap == 0 || !CanDraw(widget) || DisplayConnection() != m_connection
-        || widget->window()->windowHandle()->winId() != m_window || WholeRatio(widget) != m_ratio)
+    if (m_pixmap == 0 || !CanDraw(widget))
         return false;
+    if (DisplayConnection() != m_connection || widget->window()->windowHandle()->winId() != m_window
+        || WholeRatio(widget) != m_ratio) {
+        Release(); // made for another window: the owner uploads afresh
+        return false;
+    }
     const QRect target(widget->mapTo(widget->window(), area.topLeft()) * m_ratio, area.size() * m_ratio);
     if (source.x() < 0 || source.y() < 0 || source.x() + target.width() > m_size.width()
         || source.y() + target.height() > m_size.height())

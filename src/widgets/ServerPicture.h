@@ -46,7 +46,8 @@ public:
 
     // Copies the picture's part from source (device pixels) into area, given
     // in the widget's own coordinates; the widget must be wholly unobscured
-    // by its siblings there. False when nothing was drawn.
+    // by its siblings there. False when nothing was drawn; the picture is
+    // let go when the widget's window is no longer the one it was made for.
     bool Draw(QPoint source, const QRect &area);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -95,6 +96,24 @@ TEST(ScrollLabelOnX11, NewTitleIsShownByTheNextStep)
     scene.label.AddText("Another title", 0, -1);
     scene.Step(4);
     EXPECT_TRUE(scene.label.StepsDrawnOnServer());
+    EXPECT_TRUE(scene.Shown() == scene.Painted());
+}
+
+// A window whose native window is made anew takes a new copy.
+TEST(ScrollLabelOnX11, WindowMadeAnewTakesANewCopy)
+{
+    SScene scene;
+    scene.Step(5);
+    const WId before = scene.window.winId();
+    scene.window.hide();
+    scene.window.windowHandle()->destroy();
+    scene.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_NE(scene.window.winId(), before);
+    scene.Step(1); // the old copy is let go
+    scene.Step(3);
+    EXPECT_TRUE(scene.label.StepsDrawnOnServer());
+    QTest::qWait(50);
     EXPECT_TRUE(scene.Shown() == scene.Painted());
 }
 
