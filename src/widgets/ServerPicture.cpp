@@ -19,6 +19,9 @@ struct SFree {
 template <typename T>
 using XcbReply = std::unique_ptr<T, SFree>;
 
+// The protocol's coordinates are 16-bit signed.
+constexpr int kMaxSide = 32767;
+
 xcb_connection_t *DisplayConnection()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -105,6 +108,8 @@ bool CServerPicture::Upload(QWidget *widget, const QImage &picture, int margin, 
 
     const QImage pixels = picture.convertToFormat(QImage::Format_RGB32); // no copy when it is already
     const QSize size(pixels.width() + 2 * margin, pixels.height());
+    if (size.width() > kMaxSide || size.height() > kMaxSide)
+        return false;
     const std::uint8_t depth = geometry->depth;
     m_connection = connection;
     m_window = window;

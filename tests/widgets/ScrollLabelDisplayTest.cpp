@@ -87,6 +87,15 @@ TEST(ScrollLabelOnX11, StepsComeFromTheServersCopyAndMatchThePaintedLabel)
     }
 }
 
+// A title wider than the protocol's coordinates reach goes through the toolkit.
+TEST(ScrollLabelOnX11, TitleTooWideForTheServerGoesThroughTheToolkit)
+{
+    SScene scene(QByteArray(6000, 'W').constData());
+    scene.Step(7);
+    EXPECT_FALSE(scene.label.StepsDrawnOnServer());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.Shown() == scene.Painted(); }, 2000));
+}
+
 // A new title reaches the server's copy before the next step shows it.
 TEST(ScrollLabelOnX11, NewTitleIsShownByTheNextStep)
 {
