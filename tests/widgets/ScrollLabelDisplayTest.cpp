@@ -146,8 +146,8 @@ TEST(ScrollLabelOnX11, UncoveredLabelShowsThePresentOffset)
     EXPECT_TRUE(scene.Shown() == scene.Painted());
 }
 
-// A sibling over part of the label hands the steps back to the toolkit,
-// which must not scroll its stale copy of the pixels.
+// A sibling over part of the label hands the steps back to the toolkit;
+// they come back to the server once the sibling is gone.
 TEST(ScrollLabelOnX11, SiblingOverTheLabelHandsStepsBackToTheToolkit)
 {
     SScene scene;
