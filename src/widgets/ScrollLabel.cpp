@@ -115,7 +115,6 @@ bool CScrollLabel::DrawOnServer()
     const QImage &strip = Strip();
     if (strip.isNull())
         return false;
-    const int ratio = qRound(devicePixelRatioF());
     // The strip with a client width of background before and after it, so
     // that any offset the marquee takes is one copy from the server's picture.
     const int margin = m_clientRect.width() + 2;
@@ -123,11 +122,11 @@ bool CScrollLabel::DrawOnServer()
     if (stale || (!m_reel.IsLoaded() && !m_reelRefused)) {
         m_reelRevision = m_stripRevision;
         m_reelRatio = m_stripRatio;
-        m_reelRefused = !m_reel.Upload(this, strip, margin * ratio, CTextSegment::Unpack(m_bkColor).rgb());
+        m_reelRefused = !m_reel.Upload(this, strip, margin, CTextSegment::Unpack(m_bkColor).rgb());
     }
     if (!m_reel.IsLoaded() || !(QRegion(m_clientRect) - visibleRegion()).isEmpty())
         return false;
-    return m_reel.Draw(QPoint((margin + m_clientRect.left() - m_offset) * ratio, 0), m_clientRect);
+    return m_reel.Draw(QPoint(margin + m_clientRect.left() - m_offset, 0), m_clientRect);
 }
 
 void CScrollLabel::paintEvent(QPaintEvent *event)

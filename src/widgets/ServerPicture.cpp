@@ -107,7 +107,9 @@ bool CServerPicture::Upload(QWidget *widget, const QImage &picture, int margin, 
         return false;
 
     const QImage pixels = picture.convertToFormat(QImage::Format_RGB32); // no copy when it is already
-    const QSize size(pixels.width() + 2 * margin, pixels.height());
+    const int ratio = WholeRatio(widget);
+    const int edge = margin * ratio; // in device pixels from here on
+    const QSize size(pixels.width() + 2 * edge, pixels.height());
     if (size.width() > kMaxSide || size.height() > kMaxSide)
         return false;
     const std::uint8_t depth = geometry->depth;
@@ -131,12 +133,12 @@ bool CServerPicture::Upload(QWidget *widget, const QImage &picture, int margin, 
     for (int y = 0; y < pixels.height(); y += bandRows) {
         const int rows = std::min(bandRows, pixels.height() - y);
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, m_gc, static_cast<std::uint16_t>(pixels.width()),
-                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(margin), static_cast<std::int16_t>(y),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(edge), static_cast<std::int16_t>(y),
                       0, depth, static_cast<std::uint32_t>(rowBytes * rows), pixels.constScanLine(y));
     }
     m_widget = widget;
     m_size = size;
-    m_ratio = WholeRatio(widget);
+    m_ratio = ratio;
     if (!m_filtering) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filtering = true;
@@ -144,7 +146,7 @@ bool CServerPicture::Upload(QWidget *widget, const QImage &picture, int margin, 
     return true;
 }
 
-bool CServerPicture::Draw(QPoint source, const QRect &area)
+bool CServerPicture::Draw(QPoint from, const QRect &area)
 {
     QWidget *widget = m_widget.data();
     if (m_pixmap == 0 || !CanDraw(widget))
@@ -155,6 +157,7 @@ bool CServerPicture::Draw(QPoint source, const QRect &area)
         return false;
     }
     const QRect target(widget->mapTo(widget->window(), area.topLeft()) * m_ratio, area.size() * m_ratio);
+    const QPoint source = from * m_ratio;
     if (source.x() < 0 || source.y() < 0 || source.x() + target.width() > m_size.width()
         || source.y() + target.height() > m_size.height())
         return false;

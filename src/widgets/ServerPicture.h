@@ -37,18 +37,19 @@ public:
     static bool CanDraw(const QWidget *widget);
 
     // Hands picture (in device pixels) to the server for drawing into
-    // widget's window, in place of any earlier one, with margin device pixels
-    // of background on its left and right. False, holding none, when the
-    // window cannot take it.
+    // widget's window, in place of any earlier one, with margin pixels of
+    // background (in the widget's own pixels) on its left and right. False,
+    // holding none, when the window cannot take it.
     bool Upload(QWidget *widget, const QImage &picture, int margin, QRgb background);
     bool IsLoaded() const { return m_pixmap != 0; }
     void Release();
 
-    // Copies the picture's part from source (device pixels) into area, given
-    // in the widget's own coordinates; the widget must be wholly unobscured
-    // by its siblings there. False when nothing was drawn; the picture is
-    // let go when the widget's window is no longer the one it was made for.
-    bool Draw(QPoint source, const QRect &area);
+    // Copies the part of the picture (margins included) that starts at from
+    // into area, both in the widget's own pixels; the widget must be wholly
+    // unobscured by its siblings there. False when nothing was drawn; the
+    // picture is let go when the widget's window is no longer the one it was
+    // made for.
+    bool Draw(QPoint from, const QRect &area);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
