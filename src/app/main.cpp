@@ -22,10 +22,10 @@ namespace
 // toolkit (a sibling over it, a fractional pixel ratio) it repaints fifty
 // times a second. Through X shared memory, a paint over pixels flushed a
 // moment before first waits for a round trip to the X server; sending the few
-// pixels over the connection costs less than that wait (a third of the
-// player's CPU while it played so). Only the connection's start reads the
-// setting, and a user's own choice is kept. Elsewhere than on X it does
-// nothing.
+// pixels over the connection costs less than that wait, which took a third
+// of the player's CPU when every step went this way. Only the connection's
+// start reads the setting, and a user's own choice is kept. Elsewhere than on
+// X it does nothing.
 class CPlainXImages
 {
 public:
