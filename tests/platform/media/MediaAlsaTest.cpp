@@ -219,6 +219,6 @@ TEST(MediaAlsa, ManyCyclesLeaveNoThreadsOrDescriptorsBehind)
         if (HasFatalFailure())
             return;
     }
-    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads; }, 2s)) << CountThreads() << " against " << threads;
     EXPECT_EQ(CountOpenFds(), fds);
 }

@@ -459,7 +459,7 @@ TEST(MediaService, AThousandCyclesLeaveNoThreadsDescriptorsOrMemoryBehind)
         if (HasFatalFailure())
             return;
     }
-    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads; }, 2s)) << CountThreads() << " against " << threads;
     EXPECT_EQ(CountOpenFds(), fds);
     // Under AddressSanitizer the quarantine holds freed blocks; LeakSanitizer checks for leaks there.
     if (!UnderAddressSanitizer()) {

@@ -69,6 +69,8 @@ template <typename Pred> bool WaitUntil(Pred pred, std::chrono::milliseconds tim
 // One open, play, stop and close of the file, each asserted to succeed (check HasFatalFailure after it).
 void PlayCycle(IMediaService &service, const std::string &openCommand);
 
+// The kernel takes a joined thread out of /proc/self/task a moment after the join returns: compare a count
+// with WaitUntil, not at once.
 int CountThreads();
 int CountOpenFds();
 std::size_t HeapInUse();
