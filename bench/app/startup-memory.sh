@@ -3,7 +3,9 @@
 # window of the same size, side by side on one virtual display: the time from
 # starting the program to its window being shown (mapped and viewable), and
 # the resident memory 3 seconds later. The two alternate, ROUNDS times each;
-# medians are reported.
+# medians are reported. A third program alternates with them for reference:
+# the minimal one after laying out a line of text and reading the master
+# volume, which the player's first frame needs (startup_floor_bench).
 # Goals: the player's time at most 1.5x the minimal program's; its resident
 # memory at most 35 MB.
 # Usage: bench/app/startup-memory.sh [BUILD_DIR] [ROUNDS]   (default: build, 7)
@@ -14,7 +16,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 rounds=${2:-7}
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target kestrofon kestrofon-paneld minimal_window_bench window_map_wait >/dev/null
+  cmake --build "$build" --target kestrofon kestrofon-paneld minimal_window_bench startup_floor_bench window_map_wait >/dev/null
   KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$rounds"
 fi
 
@@ -79,7 +81,8 @@ measure() {
 for _ in $(seq "$rounds"); do
   echo "minimal $(measure "$bin/minimal_window_bench" Minimal)" >> "$tmp/results"
   echo "kestrofon $(measure "$bin/kestrofon" Kestrofon)" >> "$tmp/results"
-  tail -n 2 "$tmp/results" | tr "\n" " " >&2; echo >&2
+  echo "floor $(measure "$bin/startup_floor_bench" Minimal)" >> "$tmp/results"
+  tail -n 3 "$tmp/results" | tr "\n" " " >&2; echo >&2
 done
 
 python3 - "$tmp/results" <<'PY'
@@ -94,8 +97,11 @@ def median(name, column):
 mt, kt = median('minimal', 1), median('kestrofon', 1)
 mr, kr = median('minimal', 2) / 1024, median('kestrofon', 2) / 1024
 n = sum(1 for r in rows if r[0] == 'kestrofon')
+ft = median('floor', 1)
 print(f"Start to first shown window (median of {n}): kestrofon {kt:.0f} ms, minimal Qt Widgets program "
       f"{mt:.0f} ms: {kt / mt:.2f}x (goal: at most 1.5x)")
+print(f"For reference, the minimal program after one line of text and a master volume reading: {ft:.0f} ms: "
+      f"{ft / mt:.2f}x the minimal program; the player takes {kt - ft:.0f} ms more")
 print(f"Resident memory 3 s after start: kestrofon {kr:.1f} MB, minimal program {mr:.1f} MB (goal: at most 35 MB)")
 sys.exit(0 if kt <= 1.5 * mt and kr <= 35 and not lost else 1)
 PY
