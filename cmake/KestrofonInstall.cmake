@@ -1,7 +1,8 @@
 # What `cmake --install build --prefix P` puts under P: the player and its
-# three tools, the desktop entry, the icon in the hicolor theme, the AppStream
-# metadata and a man page for each program.
+# three tools, the module that reads ID3v2 titles, the desktop entry, the icon
+# in the hicolor theme, the AppStream metadata and a man page for each program.
 install(TARGETS kestrofon kestrofon-info kestrofon-mci kestrofon-paneld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kestrofon-id3v2 LIBRARY DESTINATION ${KESTROFON_MODULE_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/res/desktop/kestrofon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/res/desktop/org.kestrofon.Kestrofon.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -1,23 +1,57 @@
 #include "trackinfo/TagTitle.h"
 
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tfilestream.h>
+#include "trackinfo/Id3v2Reader.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+// The reader module, found from the running program: bin/../<module folder>.
+// Loaded once; null (and said once on standard error) when it cannot be.
+Id3v2TitleReader *Id3v2Reader()
+{
+    static Id3v2TitleReader *const reader = []() -> Id3v2TitleReader * {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            std::fprintf(stderr, "kestrofon: cannot find the program's own folder; ID3v2 titles are not read\n");
+            return nullptr;
+        }
+        const std::filesystem::path module =
+            program.parent_path() / KESTROFON_ID3V2_MODULE_FROM_BIN / kId3v2ModuleName;
+        void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            std::fprintf(stderr, "kestrofon: %s; ID3v2 titles are not read\n", dlerror());
+            return nullptr;
+        }
+        auto *entry = reinterpret_cast<Id3v2TitleReader *>(dlsym(handle, kId3v2TitleSymbol));
+        if (entry == nullptr)
+            std::fprintf(stderr, "kestrofon: %s has no %s; ID3v2 titles are not read\n", module.c_str(),
+                         kId3v2TitleSymbol);
+        return entry;
+    }();
+    return reader;
+}
+} // namespace
 
 std::string Id3v2Title(const std::string &path)
 {
-    // Opened read-only: the player never writes a tag.
-    TagLib::FileStream stream(path.c_str(), true);
-    if (!stream.isOpen())
+    Id3v2TitleReader *reader = Id3v2Reader();
+    if (reader == nullptr)
         return {};
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (!file.isValid() || !file.hasID3v2Tag())
-        return {};
-    const TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
-    return tag ? tag->title().to8Bit(true) : std::string();
+    std::string title(256, '\0');
+    std::size_t length = reader(path.c_str(), title.data(), title.size() + 1);
+    if (length > title.size()) {
+        title.assign(length, '\0');
+        length = reader(path.c_str(), title.data(), title.size() + 1);
+    }
+    title.resize(std::min(length, title.size()));
+    return title;
 }
 
 std::string FileTitle(const std::string &path)

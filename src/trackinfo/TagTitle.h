@@ -1,8 +1,9 @@
 #pragma once
 // The title the player scrolls for a track: the ID3v1 title where the file
-// has one, else the ID3v2 title (read with TagLib), else the file's name
-// without its folder and extension. Bytes in, bytes out (an ID3v2 title comes
-// out as UTF-8). Blocks while the file's tags are read.
+// has one, else the ID3v2 title (read with TagLib, which the reader module
+// Id3v2Reader.h brings in the first time), else the file's name without its
+// folder and extension. Bytes in, bytes out (an ID3v2 title comes out as
+// UTF-8). Blocks while the file's tags are read.
 
 #include <string>
 

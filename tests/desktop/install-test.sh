@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and checks what a desktop reads:
 # the desktop entry and the AppStream metadata pass their validators, the
 # installed kestrofon-info runs, the icon's PNGs have the sizes their folders
-# say, and every man page formats without a warning.
+# say, every man page formats without a warning, and the ID3v2 reader module
+# lies where the player looks for it.
 # Usage: install-test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -19,6 +20,13 @@ for program in kestrofon kestrofon-info kestrofon-mci kestrofon-paneld; do
     "$prefix/share/man/man1/$program.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$program.1: $warnings"
 done
+
+# The player loads its ID3v2 reader from the folder it was built to look in, relative to its own.
+module=$(find "$prefix" -name kestrofon-id3v2.so | head -n1)
+[ -n "$module" ] || fail "the ID3v2 reader module is missing"
+from_bin=$(realpath --relative-to="$prefix/bin" "$(dirname "$module")")
+grep -qaF "$from_bin" "$prefix/bin/kestrofon" || fail "kestrofon does not look for its module in $from_bin"
+if ldd "$module" | grep -q "not found"; then fail "the module's libraries are missing"; fi
 
 desktop="$prefix/share/applications/kestrofon.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused $desktop"
