@@ -16,8 +16,18 @@ inline constexpr std::uint8_t kEcOutputFull = 0x01; // the controller holds a by
 inline constexpr std::uint8_t kEcInputFull = 0x02;  // the controller has not yet taken the last byte written
 
 // The panel commands; each takes one data byte.
-inline constexpr std::uint8_t kPanelCommandFirst = 0xC1;
-inline constexpr std::uint8_t kPanelCommandLast = 0xC8;
+enum EPanelCommand : std::uint8_t {
+    kPanelPlayerState = 0xC1, // 3 at the player's start, 1 while it runs, 0 or 1 at its end
+    kPanelDisplay = 0xC2,     // 1: the display on
+    kPanelTrackLow = 0xC3,    // the track number's low byte
+    kPanelTrackHigh = 0xC4,   // and its high byte
+    kPanelIndicators = 0xC5,  // the indicator byte
+    kPanelSeconds = 0xC6,     // the elapsed time
+    kPanelMinutes = 0xC7,
+    kPanelGoodbye = 0xC8,     // the player ends
+};
+inline constexpr std::uint8_t kPanelCommandFirst = kPanelPlayerState;
+inline constexpr std::uint8_t kPanelCommandLast = kPanelGoodbye;
 
 // Data value that means "no data byte": such a command is sent alone.
 inline constexpr std::uint8_t kNoData = 0xFF;

@@ -1,32 +1,34 @@
 #include "platform/ports/PanelState.h"
 
+#include "platform/ports/EcPorts.h"
+
 bool PanelState::Apply(std::uint8_t command, std::uint8_t data)
 {
     switch (command) {
-    case 0xC1:
+    case kPanelPlayerState:
         playerState = data;
         if (data == 3)
             goodbye = 0;
         break;
-    case 0xC2:
+    case kPanelDisplay:
         displayOn = data;
         break;
-    case 0xC3:
+    case kPanelTrackLow:
         trackLow = data;
         break;
-    case 0xC4:
+    case kPanelTrackHigh:
         trackHigh = data;
         break;
-    case 0xC5:
+    case kPanelIndicators:
         indicators = data;
         break;
-    case 0xC6:
+    case kPanelSeconds:
         seconds = data;
         break;
-    case 0xC7:
+    case kPanelMinutes:
         minutes = data;
         break;
-    case 0xC8:
+    case kPanelGoodbye:
         goodbye = 1;
         break;
     default:
