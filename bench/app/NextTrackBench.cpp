@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
                 .count();
         std::printf("round %2d: NextTrack returned after %6.1f ms, first sample after %6.1f ms (%s)\n", i + 1,
                     std::chrono::duration<double, std::milli>(returned - start).count(), ms,
-                    player.m_currentPath.c_str());
+                    player.State().m_currentPath.c_str());
         times.push_back(ms);
         QTest::qWait(200);
     }

@@ -46,8 +46,8 @@ int main(int argc, char *argv[])
     player.Playlist().SetSelected(0, true);
     player.PlayCurrent();
     QTest::qWait(300);
-    CSkinSlider &time = *player.m_timeReadout;
-    std::printf("length %.1f s\n", player.m_trackLength);
+    CSkinSlider &time = *player.TimeReadout();
+    std::printf("length %.1f s\n", player.State().m_trackLength);
 
     std::mt19937 random(7);
     std::vector<double> times;

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     CNoDialogs dialogs;
     std::vector<double> load, remove, save, removeModel, pageWorst, pageP99, pageMedian, lineWorst, lineP99;
     for (int run = 0; run < kRuns; ++run) {
-        CPlaylistDlg dlg(nullptr, dialogs, listFile);
+        CPlaylistDlg dlg(nullptr, nullptr, dialogs, listFile);
         CPlaylistBox *box = dlg.ListBox();
         dlg.show();
         QApplication::processEvents();

@@ -7,29 +7,19 @@
 
 #include <QMouseEvent>
 
-namespace
-{
-constexpr int kDisplayControl = 1023;
-} // namespace
-
 void CPlayerDlg::EditTrack()
 {
-    if (m_playing != 1)
+    if (!State().m_playing)
         return;
-    CEditTrackDlg dialog(m_info, this);
+    CEditTrackDlg dialog(State().m_info, this);
     dialog.exec(); // always ends as Cancel, after which the display is restored
-    ShowDisplayNormal();
-}
-
-void CPlayerDlg::ShowDisplayNormal()
-{
     m_display.ShowNormal();
 }
 
 QRect CPlayerDlg::DisplayRect()
 {
-    const SDialogTemplate dialog = LoadDialogTemplate(102);
-    const SDialogControl *display = dialog.Find(kDisplayControl);
+    const SDialogTemplate dialog = LoadDialogTemplate(kDialogPlayer);
+    const SDialogControl *display = dialog.Find(kControlDisplay);
     if (!display)
         return {};
     return QRect(display->m_x * kDialogUnitPixels, display->m_y * kDialogUnitPixels,

@@ -23,20 +23,20 @@ struct SKey {
 // Playing: pause; paused: resume; stopped: play.
 void PlayOrPause(CPlayerDlg &player)
 {
-    player.OnCommand(player.m_playing == 1 ? 1003 : 1004);
+    player.OnCommand(player.State().m_playing ? kControlPause : kControlPlay);
 }
 
 constexpr SKey kKeys[] = {
-    {Qt::Key_Z, 1005, nullptr, false}, // previous
-    {Qt::Key_X, 1004, nullptr, false}, // play
-    {Qt::Key_C, 1003, nullptr, false}, // pause
-    {Qt::Key_V, 1002, nullptr, false}, // stop
-    {Qt::Key_B, 1001, nullptr, false}, // next
-    {Qt::Key_L, 1010, nullptr, false}, // show or hide the playlist window
-    {Qt::Key_R, 1021, nullptr, false}, // repeat list
-    {Qt::Key_T, 1041, nullptr, false}, // repeat one
-    {Qt::Key_S, 1022, nullptr, false}, // shuffle
-    {Qt::Key_I, 1023, nullptr, false}, // the Edit Track dialog
+    {Qt::Key_Z, kControlPrevious, nullptr, false}, // previous
+    {Qt::Key_X, kControlPlay, nullptr, false}, // play
+    {Qt::Key_C, kControlPause, nullptr, false}, // pause
+    {Qt::Key_V, kControlStop, nullptr, false}, // stop
+    {Qt::Key_B, kControlNext, nullptr, false}, // next
+    {Qt::Key_L, kControlPlaylist, nullptr, false}, // show or hide the playlist window
+    {Qt::Key_R, kControlRepeatAll, nullptr, false}, // repeat list
+    {Qt::Key_T, kControlRepeatOne, nullptr, false}, // repeat one
+    {Qt::Key_S, kControlShuffle, nullptr, false}, // shuffle
+    {Qt::Key_I, kControlDisplay, nullptr, false}, // the Edit Track dialog
     {Qt::Key_Space, 0, PlayOrPause, false},
     {Qt::Key_Left, 0, [](CPlayerDlg &p) { p.SeekBy(-kSeekStepSeconds); }, true},
     {Qt::Key_Right, 0, [](CPlayerDlg &p) { p.SeekBy(kSeekStepSeconds); }, true},
@@ -68,13 +68,4 @@ bool CPlayerDlg::OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat
     // The pictures follow the key at once, not at the next mouse move.
     RefreshPictures();
     return true;
-}
-
-void CPlayerDlg::SeekBy(double deltaSeconds)
-{
-    if (m_playing == 0)
-        return;
-    const double now = ReadStatusMs("status mpeg position") * 0.001;
-    const double end = std::max(0.0, static_cast<double>(m_trackLength));
-    SeekTo(std::clamp(now + deltaSeconds, 0.0, end));
 }

@@ -1,6 +1,7 @@
 #include "app/PlayerDlg.h"
 
 #include "desktop/WindowPlaces.h"
+#include "panel/PanelKeyFlags.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
 #include "slider/SkinSlider.h"
@@ -16,7 +17,8 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+namespace
+{
 using Operation = void (CPlayerDlg::*)();
 struct SCommand {
     int m_id;
@@ -26,25 +28,31 @@ struct SCommand {
 // The message map: control id to operation. The panel keys call the same
 // operations directly.
 constexpr SCommand kMessageMap[] = {
-    {1010, &CPlayerDlg::TogglePlaylist}, {1001, &CPlayerDlg::NextTrack},
-    {1004, &CPlayerDlg::PlayCurrent},    {1008, &CPlayerDlg::PowerOff},
-    {1009, &CPlayerDlg::Minimize},       {1021, &CPlayerDlg::ToggleRepeatAll},
-    {1022, &CPlayerDlg::ToggleShuffle},  {1007, &CPlayerDlg::EjectAll},
-    {1002, &CPlayerDlg::StopTrack},      {1003, &CPlayerDlg::TogglePause},
-    {1023, &CPlayerDlg::EditTrack},      {1005, &CPlayerDlg::PreviousTrack},
-    {1041, &CPlayerDlg::ToggleRepeatOne},
+    {kControlPlaylist, &CPlayerDlg::TogglePlaylist},    {kControlNext, &CPlayerDlg::NextTrack},
+    {kControlPlay, &CPlayerDlg::PlayCurrent},           {kControlPower, &CPlayerDlg::PowerOff},
+    {kControlMinimize, &CPlayerDlg::Minimize},          {kControlRepeatAll, &CPlayerDlg::ToggleRepeatAll},
+    {kControlShuffle, &CPlayerDlg::ToggleShuffle},      {kControlEject, &CPlayerDlg::EjectAll},
+    {kControlStop, &CPlayerDlg::StopTrack},             {kControlPause, &CPlayerDlg::TogglePause},
+    {kControlDisplay, &CPlayerDlg::EditTrack},          {kControlPrevious, &CPlayerDlg::PreviousTrack},
+    {kControlRepeatOne, &CPlayerDlg::ToggleRepeatOne},
 };
 
 constexpr int kPlaylistPosX = 100;
 constexpr int kWindowPosX = 480;
+
+SPlayerPlatform Completed(SPlayerPlatform platform)
+{
+    CompleteWithLinuxParts(platform);
+    return platform;
+}
 } // namespace
 
 CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
-    : QDialog(parent), m_panel(platform.m_panelPorts, platform.m_panelDevice, platform.m_version,
-                               platform.m_panelSleep),
-      m_platform(std::move(platform))
+    : QDialog(parent), m_platform(Completed(std::move(platform))),
+      m_panel(m_platform.m_version, m_platform.m_panelPorts, m_platform.m_panelDevice, m_platform.m_panelSleep, *this),
+      m_playlist(new CPlaylistDlg(this, this, *m_platform.m_dialogs, m_platform.m_listFilePath)),
+      m_transport(m_platform, m_playlist->Model(), m_panel, *this)
 {
-    CompleteWithLinuxParts(m_platform);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
@@ -52,7 +60,6 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTick(kTimerTick); });
     BuildControls();
     setAcceptDrops(true); // files dropped here go to the playlist
-    m_playlist = new CPlaylistDlg(this, *m_platform.m_dialogs, m_platform.m_listFilePath);
 }
 
 // The playlist window holds the file dialogs of the platform, and the volume
@@ -69,11 +76,11 @@ CPlayerDlg::~CPlayerDlg()
 
 void CPlayerDlg::BuildControls()
 {
-    const SDialogTemplate dialog = LoadDialogTemplate(102);
+    const SDialogTemplate dialog = LoadDialogTemplate(kDialogPlayer);
     setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
     // The display background lies under every other control.
     std::vector<SDialogControl> controls = dialog.m_controls;
-    std::stable_partition(controls.begin(), controls.end(), [](const SDialogControl &c) { return c.m_id == 1023; });
+    std::stable_partition(controls.begin(), controls.end(), [](const SDialogControl &c) { return c.m_id == kControlDisplay; });
     for (const SDialogControl &c : controls) {
         CStaticControl *control = SkinControl(c.m_id);
         if (control)
@@ -123,9 +130,7 @@ void CPlayerDlg::OnInitDialog()
     m_places->Manage(*m_playlist, QStringLiteral("playlist"), {kPlaylistPosX, 0}, this);
     m_playlist->OnInitDialog();
     m_playlist->show();
-    m_panel.DetectSystem();
-    m_panel.Open();
-    PanelStartup();
+    m_panel.Start();
     m_tickTimer.start();
 }
 
@@ -207,8 +212,7 @@ void CPlayerDlg::PowerOff()
     if (m_ending)
         return;
     m_platform.m_clock->Sleep(std::chrono::milliseconds(100));
-    PanelGoodbye(1);
-    m_panel.Close();
+    m_panel.Goodbye(1);
     EndDialog();
 }
 
@@ -216,8 +220,7 @@ void CPlayerDlg::SystemShutdown()
 {
     if (m_ending)
         return;
-    PanelGoodbye(0);
-    m_panel.Close();
+    m_panel.Goodbye(0);
     EndDialog();
 }
 
@@ -237,30 +240,39 @@ void CPlayerDlg::EndDialog()
     accept();
 }
 
+void CPlayerDlg::OnTick(int timerId)
+{
+    if (m_ending)
+        return;
+    if (timerId == kTimerPosition)
+        m_transport.UpdatePosition();
+    AutoHideTick();
+    m_panel.Tick();
+    PanelKeyFlags = 0;
+}
+
 void CPlayerDlg::TogglePlaylist()
 {
-    if (m_autoHideCount < 5) {
+    if (m_transport.EndAutoHide())
         m_playlist->setWindowTitle(CPlaylistDlg::kCaption);
-        m_autoHideCount = 6;
-    }
-    if (m_playlistShown == 0) {
-        m_playlist->show();
-        m_playlistShown = 1;
-    } else {
-        m_playlist->hide();
-        m_playlistShown = 0;
-    }
+    const bool show = !State().m_playlistShown;
+    m_playlist->setVisible(show);
+    m_transport.SetPlaylistShown(show);
 }
 
 void CPlayerDlg::AutoHideTick()
 {
-    if (m_autoHideCount == 5) {
+    const CTransport::SAutoHideStep step = m_transport.AutoHideTick();
+    switch (step.m_action) {
+    case CTransport::SAutoHideStep::EAction::Hide:
         m_playlist->hide();
         m_playlist->setWindowTitle(CPlaylistDlg::kCaption);
-        m_autoHideCount = 6;
-    } else if (m_autoHideCount < 5) {
-        ++m_autoHideCount;
-        m_playlist->setWindowTitle(QStringLiteral("Kestrofon List Auto-Hide --> %1").arg(6 - m_autoHideCount));
+        break;
+    case CTransport::SAutoHideStep::EAction::Count:
+        m_playlist->setWindowTitle(QStringLiteral("Kestrofon List Auto-Hide --> %1").arg(step.m_secondsLeft));
+        break;
+    case CTransport::SAutoHideStep::EAction::None:
+        break;
     }
 }
 
@@ -268,9 +280,3 @@ CPlaylistModel &CPlayerDlg::Playlist()
 {
     return m_playlist->Model();
 }
-
-void CPlayerDlg::RedrawList()
-{
-    m_playlist->RedrawList();
-}
-

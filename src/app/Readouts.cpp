@@ -7,18 +7,12 @@
 #include "slider/SkinSlider.h"
 #include "widgets/StaticControl.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace
 {
-// The largest whole-second target whose milliseconds fit the seek command.
-constexpr double kMaxSeekSeconds = 2147483.0;
-
 CSkinSlider *MakeReadout(CPlayerDlg &player, CMixerLayer *mixer, int placeholder)
 {
     auto *readout = new CSkinSlider(mixer, &player);
-    readout->setGeometry(CSkinSlider::GetControlRect(LoadDialogTemplate(102), placeholder));
+    readout->setGeometry(CSkinSlider::GetControlRect(LoadDialogTemplate(kDialogPlayer), placeholder));
     readout->show();
     readout->raise();
     return readout;
@@ -29,7 +23,7 @@ void CPlayerDlg::SetUpTimeReadout()
 {
     if (m_timeReadout)
         return;
-    m_timeReadout = MakeReadout(*this, m_platform.m_mixer.get(), kTimeControl);
+    m_timeReadout = MakeReadout(*this, m_platform.m_mixer.get(), kControlTime);
     CSkinSlider &time = *m_timeReadout;
     time.m_minChars = 8;
     time.SetDisplayFormat("%5.2f");
@@ -52,9 +46,9 @@ void CPlayerDlg::SetUpVolumeReadout()
     if (m_volumeReadout)
         return;
     // The readout takes the placeholder's place, text and all.
-    if (CStaticControl *placeholder = Control(kVolumeControl))
+    if (CStaticControl *placeholder = Control(kControlVolume))
         placeholder->hide();
-    m_volumeReadout = MakeReadout(*this, m_platform.m_mixer.get(), kVolumeControl);
+    m_volumeReadout = MakeReadout(*this, m_platform.m_mixer.get(), kControlVolume);
     m_volumeReadout->m_minChars = 5;
     m_volumeReadout->SetDisplayFormat("%5d");
     // Other programs change the master volume too (media keys, the desktop's
@@ -63,63 +57,6 @@ void CPlayerDlg::SetUpVolumeReadout()
     m_volumeReadout->FollowMasterVolume();
     m_volumeReadout->LoadMasterVolume();
     m_volumeReadout->m_mode = CSkinSlider::ModeVolume;
-}
-
-void CPlayerDlg::AllowSeekDrag(bool allowed)
-{
-    if (m_timeReadout)
-        m_timeReadout->m_dragEnabled = allowed;
-}
-
-void CPlayerDlg::PrepareTimeReadout()
-{
-    if (!m_timeReadout)
-        return;
-    m_timeReadout->m_rangeMin = 0.0f;
-    m_timeReadout->m_rangeMax = m_trackLength;
-    m_timeReadout->SetPosition(0.0f);
-}
-
-void CPlayerDlg::ShowPositionOnReadout(double positionMs)
-{
-    if (!m_timeReadout)
-        return;
-    m_timeReadout->m_value = static_cast<float>(positionMs * 0.001);
-    m_timeReadout->m_fractional = true;
-    m_timeReadout->ShowFloat(m_timeReadout->m_value);
-}
-
-// The elapsed-time text of the last position; an empty text clears the
-// readout to 00:00.
-void CPlayerDlg::ShowElapsed(const std::string &text)
-{
-    m_elapsedText = text;
-    if (!m_timeReadout)
-        return;
-    if (text.empty()) {
-        m_timeReadout->m_fractional = false;
-        m_timeReadout->m_value = 0.0f;
-        m_timeReadout->SetDisplayText("00:00");
-    } else {
-        m_timeReadout->SetDisplayText(text);
-    }
-}
-
-void CPlayerDlg::SeekTo(double seconds)
-{
-    // No seek to a closed device: the position timer stays off.
-    if (m_playing == 0 || std::isnan(seconds))
-        return;
-    const std::string command = SeekCommand(std::clamp(seconds, 0.0, kMaxSeekSeconds));
-    // Playing from a position resumes a paused track.
-    if (m_paused == 1) {
-        IndicatePlaying();
-        m_paused = 0;
-    }
-    m_platform.m_media->SendString(command, nullptr, 0, nullptr);
-    StartPositionTimer();
-    Notify(IPlayerNotices::EChange::Seeked);
-    Notify(IPlayerNotices::EChange::State);
 }
 
 void CPlayerDlg::StepVolume(int notches)

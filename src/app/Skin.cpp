@@ -13,8 +13,15 @@ struct SButtonBitmaps {
 };
 // In the order they load.
 constexpr SButtonBitmaps kButtonBitmaps[] = {
-    {1009, 146, 146, 148}, {1001, 141, 141, 140}, {1004, 134, 134, 133}, {1003, 132, 132, 131}, {1002, 138, 138, 137},
-    {1005, 136, 136, 135}, {1007, 143, 143, 142}, {1008, 144, 144, 145}, {1023, 169, 169, 168},
+    {kControlMinimize, kBitmapMinimize, kBitmapMinimize, kBitmapMinimizeDown},
+    {kControlNext, kBitmapNext, kBitmapNext, kBitmapNextDown},
+    {kControlPlay, kBitmapPlay, kBitmapPlay, kBitmapPlayDown},
+    {kControlPause, kBitmapPause, kBitmapPause, kBitmapPauseDown},
+    {kControlStop, kBitmapStop, kBitmapStop, kBitmapStopDown},
+    {kControlPrevious, kBitmapPrevious, kBitmapPrevious, kBitmapPreviousDown},
+    {kControlEject, kBitmapEject, kBitmapEject, kBitmapEjectDown},
+    {kControlPower, kBitmapPower, kBitmapPower, kBitmapPowerDown},
+    {kControlDisplay, kBitmapDisplay, kBitmapDisplay, kBitmapDisplayDown},
 };
 
 struct SImageBitmaps {
@@ -22,10 +29,11 @@ struct SImageBitmaps {
     char m_kind;
 };
 constexpr SImageBitmaps kImageBitmaps[] = {
-    {1010, 152, 150, 151, 149, 'L'},
-    {1021, 158, 157, 155, 156, 'R'},
-    {1022, 162, 160, 161, 159, 'S'},
-    {1041, 178, 176, 177, 175, 'O'},
+    {kControlPlaylist, kBitmapListHoverOff, kBitmapListHoverOn, kBitmapListOff, kBitmapListOn, 'L'},
+    {kControlRepeatAll, kBitmapRepeatAllHoverOff, kBitmapRepeatAllHoverOn, kBitmapRepeatAllOff, kBitmapRepeatAllOn, 'R'},
+    {kControlShuffle, kBitmapShuffleHoverOff, kBitmapShuffleHoverOn, kBitmapShuffleOff, kBitmapShuffleOn, 'S'},
+    {kControlRepeatOne, kBitmapRepeatOneHoverOff, kBitmapRepeatOneHoverOn, kBitmapRepeatOneOff, kBitmapRepeatOneOn,
+     'O'},
 };
 
 constexpr int kTitleSpeed = 500; // 50 pixels a second
@@ -35,33 +43,33 @@ constexpr int kTitleBackground = 0 | 127 << 8 | 127 << 16;
 CStaticControl *CPlayerDlg::SkinControl(int id)
 {
     switch (id) {
-    case 1041:
+    case kControlRepeatOne:
         return &m_imgRepeatOne;
-    case 1023:
+    case kControlDisplay:
         return &m_display;
-    case kTitleControl:
+    case kControlTitle:
         return &m_titleLabel;
-    case 1022:
+    case kControlShuffle:
         return &m_imgShuffle;
-    case 1021:
+    case kControlRepeatAll:
         return &m_imgRepeatAll;
-    case 1010:
+    case kControlPlaylist:
         return &m_imgList;
-    case 1009:
+    case kControlMinimize:
         return &m_btnMinimize;
-    case 1008:
+    case kControlPower:
         return &m_btnPower;
-    case 1007:
+    case kControlEject:
         return &m_btnEject;
-    case 1001:
+    case kControlNext:
         return &m_btnNext;
-    case 1002:
+    case kControlStop:
         return &m_btnStop;
-    case 1005:
+    case kControlPrevious:
         return &m_btnPrev;
-    case 1003:
+    case kControlPause:
         return &m_btnPause;
-    case 1004:
+    case kControlPlay:
         return &m_btnPlay;
     default:
         return nullptr;
@@ -107,7 +115,8 @@ void CPlayerDlg::RefreshPictures()
     for (CSkinButton *button :
          {&m_btnPlay, &m_btnNext, &m_btnPower, &m_btnEject, &m_btnPause, &m_btnPrev, &m_btnStop, &m_btnMinimize})
         button->ShowNormal();
-    const int flags[] = {m_playlistShown, m_repeatAll, m_shuffle, m_repeatOne};
+    const SPlayerState &state = State();
+    const bool flags[] = {state.m_playlistShown, state.m_repeatAll, state.m_shuffle, state.m_repeatOne};
     for (std::size_t n = 0; n < std::size(kImageBitmaps); ++n) {
         const SImageBitmaps &i = kImageBitmaps[n];
         auto *image = static_cast<CSkinImage *>(SkinControl(i.m_id));
@@ -116,4 +125,14 @@ void CPlayerDlg::RefreshPictures()
         else
             image->SetOffImage(i.m_off, i.m_kind);
     }
+}
+
+CSkinButton &CPlayerDlg::Button(EControlId id)
+{
+    return *static_cast<CSkinButton *>(SkinControl(id));
+}
+
+CSkinImage &CPlayerDlg::ModeImage(EControlId id)
+{
+    return *static_cast<CSkinImage *>(SkinControl(id));
 }

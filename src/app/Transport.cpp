@@ -1,77 +1,80 @@
 // Transport commands and play modes: which entry plays next, and how the play
 // state flags change. The flags change as if every media command succeeded.
-#include "app/PlayerDlg.h"
+#include "app/Transport.h"
 
-#include "playlist/PlaylistDlg.h"
+#include "panel/PanelPresenter.h"
 #include "playlist/PlaylistModel.h"
 
-namespace {
-const std::string kIdleTitle = CPlayerDlg::kTitle;
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The largest whole-second target whose milliseconds fit the seek command.
+constexpr double kMaxSeekSeconds = 2147483.0;
+} // namespace
+
+CTransport::CTransport(SPlayerPlatform &platform, CPlaylistModel &list, CPanelPresenter &panel, ITransportView &view)
+    : m_platform(platform), m_list(list), m_panel(panel), m_view(view)
+{
 }
 
 // Takes the path of an entry. An index that does not exist (the list shrank
 // meanwhile) changes nothing, so the previous path plays again.
-void CPlayerDlg::CopyEntryText(int index)
+void CTransport::CopyEntryText(int index)
 {
-    if (index >= 0 && index < Playlist().GetCount())
-        m_currentPath = Playlist().GetEntryText(index);
+    if (index >= 0 && index < m_list.GetCount())
+        m_state.m_currentPath = m_list.GetEntryText(index);
 }
 
-void CPlayerDlg::PlayCurrent()
+void CTransport::PlayCurrent()
 {
-    AllowSeekDrag(true);
-    CPlaylistModel &list = Playlist();
-    int n = list.GetCount();
-    bool haveEntry = n > 0;
-    if (!haveEntry && m_shuffle == 0) {
-        haveEntry = m_playlist->AddFiles();
-        if (m_ending) // the session ended while the dialog was open
+    m_view.AllowSeekDrag(true);
+    bool haveEntry = m_list.GetCount() > 0;
+    if (!haveEntry && !m_state.m_shuffle) {
+        haveEntry = m_view.AddFiles();
+        if (m_view.Ending()) // the session ended while the dialog was open
             return;
     }
     if (haveEntry) {
-        const int cur = list.GetCurrent();
-        list.SetSelected(cur, false);
-        list.SetSelected(cur, true);
+        const int cur = m_list.GetCurrent();
+        m_list.SetSelected(cur, false);
+        m_list.SetSelected(cur, true);
         CopyEntryText(cur);
     }
-    if (list.GetCount() == 0)
+    if (m_list.GetCount() == 0)
         return;
-    IndicatePlaying();
-    RedrawList();
+    m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+    m_view.RedrawList();
     StartCurrent();
     BeginTracking();
 }
 
-void CPlayerDlg::StartCurrent()
+void CTransport::StartCurrent()
 {
-    if (m_paused == 1) {
+    if (m_state.m_paused) {
         m_platform.m_media->SendString("resume mpeg", nullptr, 0, nullptr);
-        m_paused = 0;
+        m_state.m_paused = false;
         return;
     }
     CloseTrack();
-    LoadTrackInfoWhileOpening(m_currentPath);
-    ShowTitle(m_scrollTitle);
+    LoadTrackInfoWhileOpening(m_state.m_currentPath);
+    m_view.ShowTitle(m_state.m_scrollTitle);
     PlayFrom(0);
-    m_playing = 1;
+    m_state.m_playing = true;
 }
 
 // Next and Previous differ only in the entry they choose; both then start it
 // in every play state (a paused track is closed, not resumed).
-namespace {
-enum class EStep { Next, Previous };
-}
-
-static void ChooseStepEntry(CPlayerDlg &player, EStep step)
+void CTransport::ChooseStepEntry(EStep step)
 {
-    CPlaylistModel &list = player.Playlist();
-    const int n = list.GetCount();
-    const int cur = list.GetCurrent();
+    const int n = m_list.GetCount();
+    const int cur = m_list.GetCurrent();
     int chosen = -1;
-    if (player.m_shuffle == 1) {
+    if (m_state.m_shuffle) {
         if (n > 0) {
-            player.PickRandom(n);
-            chosen = player.m_pickedIndex;
+            PickRandom(n);
+            chosen = m_state.m_pickedIndex;
         }
     } else if (step == EStep::Next) {
         if (cur < n - 1)
@@ -83,198 +86,223 @@ static void ChooseStepEntry(CPlayerDlg &player, EStep step)
     }
     if (chosen < 0)
         return;
-    list.SetSelected(cur, false);
-    if (chosen < list.GetCount()) {
-        list.SetSelected(chosen, true);
-        player.m_currentPath = list.GetEntryText(chosen);
+    m_list.SetSelected(cur, false);
+    if (chosen < m_list.GetCount()) {
+        m_list.SetSelected(chosen, true);
+        m_state.m_currentPath = m_list.GetEntryText(chosen);
     }
 }
 
-static void StartChosenEntry(CPlayerDlg &player)
+void CTransport::StartChosenEntry()
 {
-    player.IndicatePlaying();
-    player.RedrawList();
-    player.CloseTrack();
-    player.LoadTrackInfoWhileOpening(player.m_currentPath);
-    player.ShowTitle(player.m_scrollTitle);
-    player.PlayFrom(player.StartOffset());
-    player.m_playing = 1;
-    player.m_paused = 0;
-    player.BeginTracking();
+    m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+    m_view.RedrawList();
+    CloseTrack();
+    LoadTrackInfoWhileOpening(m_state.m_currentPath);
+    m_view.ShowTitle(m_state.m_scrollTitle);
+    PlayFrom(StartOffset());
+    m_state.m_playing = true;
+    m_state.m_paused = false;
+    BeginTracking();
 }
 
-void CPlayerDlg::NextTrack()
+void CTransport::NextTrack()
 {
-    AllowSeekDrag(true);
-    ChooseStepEntry(*this, EStep::Next);
-    StartChosenEntry(*this);
+    m_view.AllowSeekDrag(true);
+    ChooseStepEntry(EStep::Next);
+    StartChosenEntry();
 }
 
-void CPlayerDlg::PreviousTrack()
+void CTransport::PreviousTrack()
 {
-    AllowSeekDrag(true);
-    ChooseStepEntry(*this, EStep::Previous);
-    StartChosenEntry(*this);
+    m_view.AllowSeekDrag(true);
+    ChooseStepEntry(EStep::Previous);
+    StartChosenEntry();
 }
 
-void CPlayerDlg::StopTrack()
+void CTransport::StopTrack()
 {
-    if (m_playing == 1 && m_paused == 0) {
-        if (PanelUsable())
-            m_indicators -= 12;
-    } else if (m_paused == 1) {
-        if (PanelUsable())
-            m_indicators -= 4;
-        m_paused = 0;
+    if (m_state.m_playing && !m_state.m_paused) {
+        m_panel.AdjustIndicators(CPanelPresenter::kStoppedBit - CPanelPresenter::kPlayingBit);
+    } else if (m_state.m_paused) {
+        m_panel.AdjustIndicators(CPanelPresenter::kStoppedBit - CPanelPresenter::kPausedBit);
+        m_state.m_paused = false;
     }
-    SendIndicators();
-    if (m_playing == 1) {
+    m_panel.SendIndicators();
+    if (m_state.m_playing) {
         CloseTrack();
-        ShowTitle(kIdleTitle);
+        m_view.ShowTitle(kIdleTitle);
         ShowElapsed({});
-        AllowSeekDrag(false);
-        StopPositionTimer();
-        ResetPanelTime();
-        m_playing = 0;
+        m_view.AllowSeekDrag(false);
+        m_view.StopPositionTimer();
+        m_panel.ResetTime();
+        m_state.m_playing = false;
     }
-    Notify(IPlayerNotices::EChange::State);
+    m_view.Notify(IPlayerNotices::EChange::State);
 }
 
-void CPlayerDlg::TogglePause()
+void CTransport::TogglePause()
 {
-    if (m_playing == 1 && m_paused == 0) {
+    if (m_state.m_playing && !m_state.m_paused) {
         m_platform.m_media->SendString("pause mpeg", nullptr, 0, nullptr);
-        m_paused = 1;
-        if (PanelUsable()) {
-            m_indicators -= 8;
-            SendIndicators();
+        m_state.m_paused = true;
+        if (m_panel.Usable()) {
+            m_panel.AdjustIndicators(CPanelPresenter::kPausedBit - CPanelPresenter::kPlayingBit);
+            m_panel.SendIndicators();
         }
-    } else if (m_playing == 1 && m_paused == 1) {
+    } else if (m_state.m_playing && m_state.m_paused) {
         m_platform.m_media->SendString("resume mpeg", nullptr, 0, nullptr);
-        m_paused = 0;
-        if (PanelUsable()) {
-            m_indicators += 8;
-            SendIndicators();
+        m_state.m_paused = false;
+        if (m_panel.Usable()) {
+            m_panel.AdjustIndicators(CPanelPresenter::kPlayingBit - CPanelPresenter::kPausedBit);
+            m_panel.SendIndicators();
         }
     }
-    Notify(IPlayerNotices::EChange::State);
+    m_view.Notify(IPlayerNotices::EChange::State);
 }
 
 // Flips a mode flag and its indicator bit together.
-static void FlipMode(CPlayerDlg &player, int &flag, int bit)
+void CTransport::FlipMode(bool &flag, int bit)
 {
-    flag = flag ? 0 : 1;
-    if (player.PanelUsable()) {
-        player.m_indicators += flag ? bit : -bit;
-        player.SendIndicators();
+    flag = !flag;
+    if (m_panel.Usable()) {
+        m_panel.AdjustIndicators(flag ? bit : -bit);
+        m_panel.SendIndicators();
     }
-    player.Notify(IPlayerNotices::EChange::Modes);
+    m_view.Notify(IPlayerNotices::EChange::Modes);
 }
 
-void CPlayerDlg::ToggleRepeatAll()
+void CTransport::ToggleRepeatAll()
 {
-    if (m_repeatOne == 1) {
-        m_imgRepeatAll.ClearLatch(); // the image's latch follows the refused mode
+    if (m_state.m_repeatOne) {
+        m_view.ModeRefused(ITransportView::EMode::RepeatAll);
         return;
     }
-    FlipMode(*this, m_repeatAll, 0x01);
+    FlipMode(m_state.m_repeatAll, CPanelPresenter::kRepeatAllBit);
 }
 
-void CPlayerDlg::ToggleRepeatOne()
+void CTransport::ToggleRepeatOne()
 {
-    if (m_repeatAll == 1) {
-        m_imgRepeatOne.ClearLatch();
+    if (m_state.m_repeatAll) {
+        m_view.ModeRefused(ITransportView::EMode::RepeatOne);
         return;
     }
-    FlipMode(*this, m_repeatOne, 0x02);
+    FlipMode(m_state.m_repeatOne, CPanelPresenter::kRepeatOneBit);
 }
 
-void CPlayerDlg::ToggleShuffle()
+void CTransport::ToggleShuffle()
 {
-    FlipMode(*this, m_shuffle, 0x20);
+    FlipMode(m_state.m_shuffle, CPanelPresenter::kShuffleBit);
 }
 
 // The generator is reseeded from the current second at every pick, so two
 // picks within one second agree. The order has one place per entry; a table of
 // the indexes already placed makes each draw's check constant-time, so even a
 // very long list is ordered at once, with the same draws as a linear search.
-void CPlayerDlg::PickRandom(int count)
+void CTransport::PickRandom(int count)
 {
     CRandom &random = *m_platform.m_random;
     random.Seed(static_cast<unsigned>(m_platform.m_clock->CurrentSecond()));
-    if (m_shuffleReady == 0) {
-        m_shuffleOrder.assign(static_cast<std::size_t>(count), 0);
+    SPlayerState &s = m_state;
+    if (!s.m_shuffleReady) {
+        s.m_shuffleOrder.assign(static_cast<std::size_t>(count), 0);
         std::vector<bool> placed(static_cast<std::size_t>(count), false);
         for (int i = 0; i < count;) {
             const int r = random.Next() % count;
-            m_pickedIndex = r;
+            s.m_pickedIndex = r;
             if (!placed[static_cast<std::size_t>(r)]) {
                 placed[static_cast<std::size_t>(r)] = true;
-                m_shuffleOrder[static_cast<std::size_t>(i++)] = r;
+                s.m_shuffleOrder[static_cast<std::size_t>(i++)] = r;
             }
         }
-        m_shuffleReady = 1;
+        s.m_shuffleReady = true;
     }
-    if (m_repeatAll == 0) {
-        const int size = static_cast<int>(m_shuffleOrder.size());
-        m_pickedIndex = m_shufflePos < size ? m_shuffleOrder[static_cast<std::size_t>(m_shufflePos)] : 0;
-        ++m_shufflePos;
-        if (m_shufflePos >= count || m_shufflePos >= size) {
-            m_shufflePos = 0;
-            if (m_playing == 1)
+    if (!s.m_repeatAll) {
+        const int size = static_cast<int>(s.m_shuffleOrder.size());
+        s.m_pickedIndex = s.m_shufflePos < size ? s.m_shuffleOrder[static_cast<std::size_t>(s.m_shufflePos)] : 0;
+        ++s.m_shufflePos;
+        if (s.m_shufflePos >= count || s.m_shufflePos >= size) {
+            s.m_shufflePos = 0;
+            if (s.m_playing)
                 StopTrack();
         }
     } else {
-        m_pickedIndex = random.Next() % count;
+        s.m_pickedIndex = random.Next() % count;
     }
 }
 
-void CPlayerDlg::AdvanceAtEnd()
+void CTransport::AdvanceAtEnd()
 {
-    CPlaylistModel &list = Playlist();
-    const int n = list.GetCount();
+    const int n = m_list.GetCount();
     auto startEntry = [&](int index) {
-        list.SetSelected(index, true);
+        m_list.SetSelected(index, true);
         CopyEntryText(index);
-        RedrawList();
+        m_view.RedrawList();
         StartCurrent();
         BeginTracking();
     };
-    if (m_shuffle == 1 && m_repeatOne == 0) {
+    if (m_state.m_shuffle && !m_state.m_repeatOne) {
         if (n == 0)
             return;
         PickRandom(n);
-        if (m_playing == 1) {
-            list.SetSelected(list.GetCurrent(), false);
-            RedrawList();
-            startEntry(m_pickedIndex);
+        if (m_state.m_playing) {
+            m_list.SetSelected(m_list.GetCurrent(), false);
+            m_view.RedrawList();
+            startEntry(m_state.m_pickedIndex);
         }
         return;
     }
-    int cur = list.GetCurrent();
-    if (cur < n - 1 || m_repeatOne == 1) {
+    int cur = m_list.GetCurrent();
+    if (cur < n - 1 || m_state.m_repeatOne) {
         // Single-track repeat replays the finished entry, the last one too
         // (and, on an emptied list, the path that played).
-        list.SetSelected(cur, false);
-        if (m_repeatOne == 0)
+        m_list.SetSelected(cur, false);
+        if (!m_state.m_repeatOne)
             cur = cur + 1;
         startEntry(cur);
-    } else if (m_repeatAll == 1) {
-        list.SetSelected(cur, false);
+    } else if (m_state.m_repeatAll) {
+        m_list.SetSelected(cur, false);
         startEntry(0);
-    } else if (m_repeatOne == 0) {
-        ShowTitle(kIdleTitle);
-        list.SetSelected(cur, false);
-        list.SetSelected(0, true);
+    } else {
+        m_view.ShowTitle(kIdleTitle);
+        m_list.SetSelected(cur, false);
+        m_list.SetSelected(0, true);
         CopyEntryText(0);
-        RedrawList();
+        m_view.RedrawList();
         StopTrack();
     }
 }
 
 // Opens the door of every CD-ROM drive; playback goes on.
-void CPlayerDlg::EjectAll()
+void CTransport::EjectAll()
 {
     for (const std::string &device : m_platform.m_drives->ListDrives())
         m_platform.m_drives->OpenDoor(device);
+}
+
+void CTransport::SeekTo(double seconds)
+{
+    // No seek to a closed device: the position timer stays off.
+    if (!m_state.m_playing || std::isnan(seconds))
+        return;
+    const std::string command =
+        SeekCommand(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
+    // Playing from a position resumes a paused track.
+    if (m_state.m_paused) {
+        m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+        m_state.m_paused = false;
+    }
+    m_platform.m_media->SendString(command, nullptr, 0, nullptr);
+    m_view.StartPositionTimer();
+    m_view.Notify(IPlayerNotices::EChange::Seeked);
+    m_view.Notify(IPlayerNotices::EChange::State);
+}
+
+void CTransport::SeekBy(double deltaSeconds)
+{
+    if (!m_state.m_playing)
+        return;
+    const double now = ReadStatusMs("status mpeg position") * 0.001;
+    const double end = std::max(0.0, static_cast<double>(m_state.m_trackLength));
+    SeekTo(std::clamp(now + deltaSeconds, 0.0, end));
 }

@@ -41,8 +41,8 @@ CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
     m_announce.setInterval(0);
     connect(&m_announce, &QTimer::timeout, this, &CMprisService::AnnounceChanges);
 
-    if (!m_player.m_currentPath.empty() && m_player.m_playing == 1) {
-        m_trackPath = m_player.m_currentPath;
+    if (!m_player.State().m_currentPath.empty() && m_player.State().m_playing) {
+        m_trackPath = m_player.State().m_currentPath;
         m_trackSerial = 1;
     }
     m_announced = PlayerProperties();
@@ -68,16 +68,16 @@ bool CMprisService::RegisterObjects()
 
 QString CMprisService::PlaybackStatus() const
 {
-    if (m_player.m_playing == 0)
+    if (!m_player.State().m_playing)
         return QStringLiteral("Stopped");
-    return m_player.m_paused ? QStringLiteral("Paused") : QStringLiteral("Playing");
+    return m_player.State().m_paused ? QStringLiteral("Paused") : QStringLiteral("Playing");
 }
 
 QString CMprisService::LoopStatus() const
 {
-    if (m_player.m_repeatOne)
+    if (m_player.State().m_repeatOne)
         return QStringLiteral("Track");
-    return m_player.m_repeatAll ? QStringLiteral("Playlist") : QStringLiteral("None");
+    return m_player.State().m_repeatAll ? QStringLiteral("Playlist") : QStringLiteral("None");
 }
 
 // Through the mode buttons' own toggles: the mode that is not wanted goes off
@@ -89,19 +89,19 @@ void CMprisService::SetLoopStatus(const QString &status)
     const bool all = status == QLatin1String("Playlist");
     if (!one && !all && status != QLatin1String("None"))
         return;
-    if (m_player.m_repeatOne && !one)
+    if (m_player.State().m_repeatOne && !one)
         m_player.ToggleRepeatOne();
-    if (m_player.m_repeatAll && !all)
+    if (m_player.State().m_repeatAll && !all)
         m_player.ToggleRepeatAll();
-    if (one && !m_player.m_repeatOne)
+    if (one && !m_player.State().m_repeatOne)
         m_player.ToggleRepeatOne();
-    if (all && !m_player.m_repeatAll)
+    if (all && !m_player.State().m_repeatAll)
         m_player.ToggleRepeatAll();
 }
 
 bool CMprisService::Shuffle() const
 {
-    return m_player.m_shuffle != 0;
+    return m_player.State().m_shuffle;
 }
 
 void CMprisService::SetShuffle(bool on)
@@ -112,7 +112,7 @@ void CMprisService::SetShuffle(bool on)
 
 QDBusObjectPath CMprisService::TrackId() const
 {
-    if (m_player.m_playing == 0 || m_trackSerial == 0)
+    if (!m_player.State().m_playing || m_trackSerial == 0)
         return QDBusObjectPath(QString::fromLatin1(kNoTrack));
     return QDBusObjectPath(QStringLiteral("/org/kestrofon/Track/%1").arg(m_trackSerial));
 }
@@ -122,13 +122,14 @@ QVariantMap CMprisService::Metadata() const
 {
     QVariantMap metadata;
     metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
-    if (m_player.m_playing == 0)
+    const SPlayerState &state = m_player.State();
+    if (!state.m_playing)
         return metadata;
-    const CTrackInfo &info = m_player.m_info;
-    const QByteArray path(m_player.m_currentPath.data(), static_cast<qsizetype>(m_player.m_currentPath.size()));
+    const CTrackInfo &info = state.m_info;
+    const QByteArray path(state.m_currentPath.data(), static_cast<qsizetype>(state.m_currentPath.size()));
     metadata.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + QUrl::toPercentEncoding(path, "/")));
     metadata.insert(QStringLiteral("mpris:length"),
-                    static_cast<qlonglong>(std::llround(std::max(0.0f, m_player.m_trackLength) * kMicroseconds)));
+                    static_cast<qlonglong>(std::llround(std::max(0.0f, state.m_trackLength) * kMicroseconds)));
     if (!info.m_infoTitle.empty())
         metadata.insert(QStringLiteral("xesam:title"), DisplayText(info.m_infoTitle));
     if (!info.m_infoArtist.empty())
@@ -168,7 +169,7 @@ void CMprisService::SetVolume(double volume)
 
 qlonglong CMprisService::PositionUs() const
 {
-    if (m_player.m_playing == 0)
+    if (!m_player.State().m_playing)
         return 0;
     return static_cast<qlonglong>(std::llround(m_player.ReadStatusMs("status mpeg position") * 1000.0));
 }
@@ -187,7 +188,7 @@ bool CMprisService::CanGoPrevious() const
 // can do nothing.
 bool CMprisService::CanPlay() const
 {
-    return m_player.Playlist().GetCount() > 0 || m_player.m_playing == 1;
+    return m_player.Playlist().GetCount() > 0 || m_player.State().m_playing;
 }
 
 bool CMprisService::CanPause() const
@@ -197,14 +198,14 @@ bool CMprisService::CanPause() const
 
 bool CMprisService::CanSeek() const
 {
-    return m_player.m_playing == 1 && m_player.m_trackLength > 0.0f;
+    return m_player.State().m_playing && m_player.State().m_trackLength > 0.0f;
 }
 
 // --- Methods ---
 
 void CMprisService::Play()
 {
-    if (m_player.m_playing == 1 && m_player.m_paused == 0)
+    if (m_player.State().m_playing && !m_player.State().m_paused)
         return; // Play would restart the track
     if (CanPlay())
         m_player.PlayCurrent();
@@ -212,13 +213,13 @@ void CMprisService::Play()
 
 void CMprisService::Pause()
 {
-    if (m_player.m_playing == 1 && m_player.m_paused == 0)
+    if (m_player.State().m_playing && !m_player.State().m_paused)
         m_player.TogglePause();
 }
 
 void CMprisService::PlayPause()
 {
-    if (m_player.m_playing == 1)
+    if (m_player.State().m_playing)
         m_player.TogglePause();
     else
         Play();
@@ -246,7 +247,7 @@ void CMprisService::Seek(qlonglong offsetUs)
     if (!CanSeek())
         return;
     const double target = std::max(0.0, (PositionUs() + static_cast<double>(offsetUs)) / kMicroseconds);
-    if (target > m_player.m_trackLength) {
+    if (target > m_player.State().m_trackLength) {
         Next();
         return;
     }
@@ -258,7 +259,7 @@ void CMprisService::SetPosition(const QDBusObjectPath &trackId, qlonglong positi
     if (!CanSeek() || trackId != TrackId() || positionUs < 0)
         return;
     const double target = positionUs / kMicroseconds;
-    if (target > m_player.m_trackLength)
+    if (target > m_player.State().m_trackLength)
         return;
     m_player.SeekTo(target);
 }
@@ -305,14 +306,14 @@ void CMprisService::OnPlayerChange(EChange change)
 {
     bool jumped = change == EChange::Seeked;
     if (change == EChange::Track) {
-        if (m_player.m_currentPath != m_trackPath || m_trackSerial == 0) {
-            m_trackPath = m_player.m_currentPath;
+        if (m_player.State().m_currentPath != m_trackPath || m_trackSerial == 0) {
+            m_trackPath = m_player.State().m_currentPath;
             ++m_trackSerial;
         } else if (!m_wasPaused) { // not a resume
             jumped = true;         // the same track again (a restart, a repeat): its position jumped back
         }
     }
-    m_wasPaused = m_player.m_paused != 0;
+    m_wasPaused = m_player.State().m_paused;
     if (jumped)
         emit m_playerAdaptor->Seeked(PositionUs());
     m_announce.start();

@@ -13,7 +13,7 @@
 //
 // GUI thread only. The player must outlive the service.
 
-#include "desktop/PlayerNotices.h"
+#include "app/PlayerNotices.h"
 #include "playlist/PlaylistObserver.h"
 
 #include <QDBusConnection>

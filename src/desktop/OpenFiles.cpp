@@ -15,7 +15,7 @@ void OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, bo
     player.PlaylistWindow()->Store().SaveListFile();
     if (!play || first >= list.GetCount())
         return;
-    if (player.m_paused == 1)
+    if (player.State().m_paused)
         player.StopTrack();
     list.SetSelected(list.GetCurrent(), false);
     list.SetSelected(first, true);

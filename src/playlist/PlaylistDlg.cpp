@@ -6,7 +6,6 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/ListFile.h"
 #include "playlist/PlaylistBox.h"
-#include "playlist/PlaylistHost.h"
 #include "widgets/DialogControls.h"
 #include "widgets/DisplayText.h"
 
@@ -64,9 +63,9 @@ QString FailureReason(int error, const std::string &path)
 }
 } // namespace
 
-CPlaylistDlg::CPlaylistDlg(QWidget *parent, IFileDialogs &dialogs, std::string listFilePath)
+CPlaylistDlg::CPlaylistDlg(QWidget *parent, IPlaylistHost *host, IFileDialogs &dialogs, std::string listFilePath)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      m_dialogs(dialogs), m_store(m_model, dialogs, std::move(listFilePath))
+      m_host(host), m_dialogs(dialogs), m_store(m_model, dialogs, std::move(listFilePath))
 {
     setFont(DialogFont());
     setAcceptDrops(true);
@@ -273,9 +272,9 @@ void CPlaylistDlg::ShowFailure(const QString &title, const QString &what, const 
 
 void CPlaylistDlg::Close()
 {
-    if (IPlaylistHost *host = IPlaylistHost::Find(this)) {
-        host->SetPlaylistShown(0);
-        host->ReleasePlaylistButton();
+    if (m_host) {
+        m_host->SetPlaylistShown(0);
+        m_host->ReleasePlaylistButton();
     }
     QDialog::reject();
 }
@@ -310,13 +309,12 @@ void CPlaylistDlg::About()
 
 void CPlaylistDlg::PlayCurrentEntry()
 {
-    IPlaylistHost *host = IPlaylistHost::Find(this);
-    if (!host)
+    if (!m_host)
         return;
     const int current = m_model.GetCurrent();
     if (current >= 0)
-        host->SetCurrentPath(m_model.GetEntryText(current));
-    host->PlayCurrent();
+        m_host->SetCurrentPath(m_model.GetEntryText(current));
+    m_host->PlayCurrent();
 }
 
 bool CPlaylistDlg::AddDroppedPaths(const std::vector<std::string> &paths)

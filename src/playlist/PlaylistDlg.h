@@ -2,9 +2,10 @@
 // The playlist window: the playlist in its own list beside the player window,
 // with buttons and a menu to add, remove, reorder, select, clear, load and
 // save entries, built from dialog table 153 and menu table 154. It reaches
-// the player window only through IPlaylistHost, found by the player's title.
+// the player window only through IPlaylistHost, which the player hands it.
 // Holds the playlist model and its files. GUI thread only.
 
+#include "playlist/PlaylistHost.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
 
@@ -31,8 +32,9 @@ class CPlaylistDlg : public QDialog
     static constexpr int kSelectAll = 32775, kInvertSelect = 32776, kUnselectAll = 32778, kAbout = 32779;
     static constexpr int kListControl = 1016;
 
-    // dialogs are the platform's file dialogs; they must outlive the window.
-    CPlaylistDlg(QWidget *parent, IFileDialogs &dialogs, std::string listFilePath);
+    // host is the player window (null: no player, as in tools); it and
+    // dialogs, the platform's file dialogs, must outlive the window.
+    CPlaylistDlg(QWidget *parent, IPlaylistHost *host, IFileDialogs &dialogs, std::string listFilePath);
     ~CPlaylistDlg() override;
 
     // Loads the list file; run once when the window is set up.
@@ -85,6 +87,7 @@ class CPlaylistDlg : public QDialog
     void ShowFailure(const QString &title, const QString &what, const std::string &path, const QString &reason);
 
     CPlaylistModel m_model;
+    IPlaylistHost *m_host;
     IFileDialogs &m_dialogs;
     CPlaylistStore m_store;
     CPlaylistBox *m_list = nullptr; // a child of this window

@@ -33,40 +33,40 @@ struct KeyboardTest : testing::Test {
 TEST_F(KeyboardTest, TransportKeysRunTheButtonsOperations)
 {
     Key(Qt::Key_X); // play
-    EXPECT_EQ(p.m_playing, 1);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    EXPECT_EQ(p.State().m_playing, true);
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
     Key(Qt::Key_C); // pause, and again resume, as the pause button does
-    EXPECT_EQ(p.m_paused, 1);
+    EXPECT_EQ(p.State().m_paused, true);
     Key(Qt::Key_C);
-    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(p.State().m_paused, false);
     Key(Qt::Key_B); // next
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     Key(Qt::Key_Z); // previous
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
     Key(Qt::Key_V); // stop
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
     Sent();
 
     Key(Qt::Key_Space); // stopped: play
-    EXPECT_EQ(p.m_playing, 1);
-    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(p.State().m_playing, true);
+    EXPECT_EQ(p.State().m_paused, false);
     Sent();
     Key(Qt::Key_Space); // playing: pause
-    EXPECT_EQ(p.m_paused, 1);
+    EXPECT_EQ(p.State().m_paused, true);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pause mpeg"});
     Key(Qt::Key_Space); // paused: resume
-    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(p.State().m_paused, false);
     EXPECT_EQ(Sent(), std::vector<std::string>{"resume mpeg"});
 
     // Held down, b moves on once; with Ctrl it is not the player's key.
     Key(Qt::Key_B);
     HeldKey(Qt::Key_B);
     HeldKey(Qt::Key_B);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     Key(Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     Key(Qt::Key_B, Qt::ShiftModifier); // caps: the same key
-    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-1.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-1.mp3"));
 
     // Enter and Escape still do nothing.
     Key(Qt::Key_Return);
@@ -77,32 +77,32 @@ TEST_F(KeyboardTest, TransportKeysRunTheButtonsOperations)
 TEST_F(KeyboardTest, ModeAndWindowKeys)
 {
     Key(Qt::Key_R);
-    EXPECT_EQ(p.m_repeatAll, 1);
+    EXPECT_EQ(p.State().m_repeatAll, true);
     Key(Qt::Key_T); // refused while repeat list is on, as its button is
-    EXPECT_EQ(p.m_repeatOne, 0);
+    EXPECT_EQ(p.State().m_repeatOne, false);
     Key(Qt::Key_R);
     Key(Qt::Key_T);
-    EXPECT_EQ(p.m_repeatAll, 0);
-    EXPECT_EQ(p.m_repeatOne, 1);
+    EXPECT_EQ(p.State().m_repeatAll, false);
+    EXPECT_EQ(p.State().m_repeatOne, true);
     Key(Qt::Key_R); // refused while repeat one is on
-    EXPECT_EQ(p.m_repeatAll, 0);
+    EXPECT_EQ(p.State().m_repeatAll, false);
     Key(Qt::Key_S);
-    EXPECT_EQ(p.m_shuffle, 1);
+    EXPECT_EQ(p.State().m_shuffle, true);
     HeldKey(Qt::Key_S); // held: no flipping back and forth
-    EXPECT_EQ(p.m_shuffle, 1);
+    EXPECT_EQ(p.State().m_shuffle, true);
     Key(Qt::Key_S);
-    EXPECT_EQ(p.m_shuffle, 0);
+    EXPECT_EQ(p.State().m_shuffle, false);
 
     Key(Qt::Key_L); // during the start-up countdown: ends it and shows the list
-    EXPECT_EQ(p.m_playlistShown, 1);
-    EXPECT_EQ(p.m_autoHideCount, 6);
+    EXPECT_EQ(p.State().m_playlistShown, true);
+    EXPECT_EQ(p.State().m_autoHideCount, 6);
     EXPECT_TRUE(p.PlaylistWindow()->isVisible());
     Key(Qt::Key_L);
-    EXPECT_EQ(p.m_playlistShown, 0);
+    EXPECT_EQ(p.State().m_playlistShown, false);
     EXPECT_FALSE(p.PlaylistWindow()->isVisible());
 
     Key(Qt::Key_I); // the Edit Track command; nothing else changes
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
     EXPECT_TRUE(p.isVisible());
 }
 
@@ -142,7 +142,7 @@ TEST_F(KeyboardTest, ArrowsSeekFiveSecondsWithinTheTrack)
     Key(Qt::Key_C);
     Sent();
     Key(Qt::Key_Right);
-    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(p.State().m_paused, false);
     EXPECT_EQ(Sent().back(), "play mpeg from 65000\tnotify");
 }
 

@@ -9,10 +9,10 @@ TEST(PlayerPanel, StartupSequence)
         h.m_ec->PressKeys(kPanelKeyPlay); // pressed before the start: dropped
         h.Player().OnInitDialog();
         EXPECT_EQ(h.TakePanel(), (Sent{{0xC1, 3}, {0xC2, 1}, {0xC5, 0x04}, {0xC6, 0}, {0xC7, 0}, {0xC5, 0x44}}));
-        EXPECT_EQ(h.Player().m_indicators, 0x44);
-        EXPECT_EQ(h.Player().m_blinkOn, 1);
+        EXPECT_EQ(h.Player().Panel().Indicators(), 0x44);
+        EXPECT_EQ(h.Player().Panel().BlinkOn(), 1);
         h.Player().OnTick(CPlayerDlg::kTimerTick);
-        EXPECT_EQ(h.Player().m_playing, 0);
+        EXPECT_EQ(h.Player().State().m_playing, false);
     }
 }
 
@@ -66,7 +66,7 @@ TEST(PlayerPanel, TrackNumbers)
     for (const Case &c : cases) {
         h.List().SetSelected(c.entry - 1, true);
         h.TakePanel();
-        h.Player().SendPanelStatus(1, 2);
+        h.Player().Panel().SendStatus(1, 2);
         Sent sent = h.TakePanel();
         ASSERT_GE(sent.size(), 3u);
         EXPECT_EQ(Sent(sent.begin(), sent.begin() + 2), (Sent{{0xC6, 2}, {0xC7, 1}}));
@@ -110,9 +110,9 @@ TEST(PlayerPanel, WithoutAControllerEverythingWorksMinusTheTraffic)
     h.Player().StopTrack();
     h.Player().PowerOff();
     EXPECT_TRUE(h.m_ec->Commands().empty());
-    EXPECT_EQ(h.Player().m_indicators, 0);
-    EXPECT_EQ(h.Player().m_shuffle, 1);
-    EXPECT_EQ(h.Player().m_refreshTick, 1);
+    EXPECT_EQ(h.Player().Panel().Indicators(), 0);
+    EXPECT_EQ(h.Player().State().m_shuffle, true);
+    EXPECT_EQ(h.Player().Panel().RefreshTick(), 1);
 }
 
 TEST(PlayerPanelKeys, ModeKeyWalksTheSixModeSets)
@@ -128,8 +128,8 @@ TEST(PlayerPanelKeys, ModeKeyWalksTheSixModeSets)
     for (const Modes &m : expected) {
         h.m_ec->PressKeys(kPanelKeyMode);
         p.OnTick(CPlayerDlg::kTimerTick);
-        EXPECT_EQ((Modes{p.m_shuffle, p.m_repeatOne, p.m_repeatAll}), m) << p.m_modeStep;
-        EXPECT_EQ(p.m_indicators & 0x23, m.shuffle * 0x20 + m.repeatOne * 2 + m.repeatAll);
+        EXPECT_EQ((Modes{p.State().m_shuffle, p.State().m_repeatOne, p.State().m_repeatAll}), m) << p.Panel().ModeStep();
+        EXPECT_EQ(p.Panel().Indicators() & 0x23, m.shuffle * 0x20 + m.repeatOne * 2 + m.repeatAll);
     }
 }
 
@@ -152,17 +152,17 @@ TEST(PlayerPanelKeys, PlayStopAndSeveralKeysInOneTick)
     ASSERT_NE(a, sent.end());
     ASSERT_NE(b, sent.end());
     EXPECT_LT(a, b);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
 
     h.m_ec->PressKeys(kPanelKeyPlay); // pauses
     p.OnTick(CPlayerDlg::kTimerTick);
-    EXPECT_EQ(p.m_paused, 1);
+    EXPECT_EQ(p.State().m_paused, true);
     h.m_ec->PressKeys(kPanelKeyPlay); // resumes
     p.OnTick(CPlayerDlg::kTimerTick);
-    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(p.State().m_paused, false);
     h.m_ec->PressKeys(kPanelKeyStop);
     p.OnTick(CPlayerDlg::kTimerTick);
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
 }
 
 TEST(PlayerPanelKeys, RefreshEveryFourthTickOfBothTimers)
@@ -179,7 +179,7 @@ TEST(PlayerPanelKeys, RefreshEveryFourthTickOfBothTimers)
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(Sent(sent.begin(), sent.begin() + 5),
               (Sent{{0xC1, 1}, {0xC2, 1}, {0xC5, 0x44}, {0xC6, 0}, {0xC7, 0}}));
-    EXPECT_EQ(p.m_refreshTick, 0);
+    EXPECT_EQ(p.Panel().RefreshTick(), 0);
 
     // While a track plays, the position timer's ticks count too.
     h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});

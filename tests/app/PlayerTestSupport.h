@@ -98,6 +98,21 @@ inline CPanelLink::VersionRecord PortLinkVersion()
     return {true, 4, 10, CPanelLink::kPlatformWindows};
 }
 
+// Sets the play modes through the player's own operations.
+inline void SetModes(CPlayerDlg &player, bool repeatOne, bool repeatAll, bool shuffle)
+{
+    if (player.State().m_repeatOne && !repeatOne)
+        player.ToggleRepeatOne();
+    if (player.State().m_repeatAll && !repeatAll)
+        player.ToggleRepeatAll();
+    if (player.State().m_shuffle != shuffle)
+        player.ToggleShuffle();
+    if (repeatOne && !player.State().m_repeatOne)
+        player.ToggleRepeatOne();
+    if (repeatAll && !player.State().m_repeatAll)
+        player.ToggleRepeatAll();
+}
+
 struct SPlayerHarness {
     enum class ELink { Port, Driver, None };
 

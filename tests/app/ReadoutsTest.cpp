@@ -19,7 +19,7 @@ class Readouts : public testing::Test
         p.OnInitDialog();
         h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
     }
-    CSkinSlider &Time() { return *p.m_timeReadout; }
+    CSkinSlider &Time() { return *p.TimeReadout(); }
     // A press, moves by the given pixels and the release, as the mouse rules see them.
     void Drag(std::initializer_list<int> moves)
     {
@@ -34,20 +34,20 @@ class Readouts : public testing::Test
 
 TEST_F(Readouts, SetUpOverThePlaceholders)
 {
-    ASSERT_NE(p.m_timeReadout, nullptr);
-    ASSERT_NE(p.m_volumeReadout, nullptr);
+    ASSERT_NE(p.TimeReadout(), nullptr);
+    ASSERT_NE(p.VolumeReadout(), nullptr);
     EXPECT_EQ(Time().geometry(), QRect(290, 12, 130, 44));
-    EXPECT_EQ(p.m_volumeReadout->geometry(), QRect(192, 14, 94, 16));
+    EXPECT_EQ(p.VolumeReadout()->geometry(), QRect(192, 14, 94, 16));
     EXPECT_EQ(Time().m_displayText, "00:00");
     EXPECT_EQ(Time().m_minChars, 8);
     EXPECT_FALSE(Time().m_dragEnabled);
     EXPECT_FALSE(Time().m_fractional);
     EXPECT_EQ(Time().m_segmentColor, Rgb(106, 255, 255));
     EXPECT_EQ(Time().m_bar.m_baseColor, Rgb(215, 103, 218));
-    EXPECT_EQ(p.m_volumeReadout->m_mode, CSkinSlider::ModeVolume);
-    EXPECT_EQ(p.m_volumeReadout->m_minChars, 5);
-    EXPECT_EQ(p.m_volumeReadout->m_displayText.size(), 5u);
-    EXPECT_FALSE(p.Control(CPlayerDlg::kVolumeControl)->isVisible()); // its text gives way
+    EXPECT_EQ(p.VolumeReadout()->m_mode, CSkinSlider::ModeVolume);
+    EXPECT_EQ(p.VolumeReadout()->m_minChars, 5);
+    EXPECT_EQ(p.VolumeReadout()->m_displayText.size(), 5u);
+    EXPECT_FALSE(p.Control(kControlVolume)->isVisible()); // its text gives way
 }
 
 TEST_F(Readouts, TheTimeReadoutFollowsTheTrack)
@@ -91,7 +91,11 @@ TEST_F(Readouts, ReleaseSendsTheSeekByBitrateAndPosition)
     h.m_media->m_lengthReply = "180000";
     p.PlayCurrent();
     for (const Case &c : cases) {
-        p.m_info.m_infoBitrate = c.bitrate;
+        // The seek depends on the bitrate only through the start offset: a
+        // file of the same class stands for each bitrate.
+        const bool plain = CTransport::StartOffset(c.bitrate) == 0;
+        p.Transport().LoadTrackInfo(Fixture(plain ? "mpeg1-l3-cbr128.mp3" : "not-an-mp3.mp3"));
+        ASSERT_EQ(p.Transport().StartOffset(), CTransport::StartOffset(c.bitrate));
         Time().m_value = c.value;
         h.m_media->Take();
         int x = 40;
@@ -113,7 +117,7 @@ TEST_F(Readouts, AReleaseWhilePausedResumesAndOneWhileStoppedIsIgnored)
     Time().m_value = 42.0f;
     h.m_media->Take();
     Drag({});
-    EXPECT_EQ(p.m_paused, 0);
+    EXPECT_EQ(p.State().m_paused, false);
     EXPECT_EQ(h.m_media->Take(), std::vector<std::string>{"play mpeg from 42000\tnotify"});
 
     p.StopTrack();
@@ -152,10 +156,10 @@ TEST(TrackEnd, ExactForLongTracksAndAsBeforeForShortOnes)
     };
     for (const Case &c : cases) {
         const float seconds = static_cast<float>(c.lengthMs * 0.001);
-        EXPECT_EQ(CPlayerDlg::TrackEnded(c.positionMs, c.lengthMs, seconds), c.ended)
+        EXPECT_EQ(CTransport::TrackEnded(c.positionMs, c.lengthMs, seconds), c.ended)
             << c.lengthMs << " " << c.positionMs;
         if (c.lengthMs < 32768000) { // below 32768 s nothing changed
-            EXPECT_EQ(CPlayerDlg::TrackEnded(c.positionMs, c.lengthMs, seconds),
+            EXPECT_EQ(CTransport::TrackEnded(c.positionMs, c.lengthMs, seconds),
                       (c.positionMs + 1.0) * 0.001 >= seconds);
         }
     }
@@ -165,7 +169,7 @@ TEST(TrackEnd, ExactForLongTracksAndAsBeforeForShortOnes)
         const float seconds = static_cast<float>(ms * 0.001);
         if (!((ms + 1.0) * 0.001 >= seconds))
             ++neverEnded;
-        EXPECT_TRUE(CPlayerDlg::TrackEnded(ms, ms, seconds)) << ms;
+        EXPECT_TRUE(CTransport::TrackEnded(ms, ms, seconds)) << ms;
     }
     EXPECT_GT(neverEnded, 100);
 }

@@ -46,9 +46,9 @@ TEST(PlayerSkin, BitmapsOfEveryControlAndTheTitle)
     struct {
         const CSkinButton &button;
         int normal, up, pressed;
-    } buttons[] = {{p.m_btnMinimize, 146, 146, 148}, {p.m_btnNext, 141, 141, 140},  {p.m_btnPlay, 134, 134, 133},
-                   {p.m_btnPause, 132, 132, 131},    {p.m_btnStop, 138, 138, 137},  {p.m_btnPrev, 136, 136, 135},
-                   {p.m_btnEject, 143, 143, 142},    {p.m_btnPower, 144, 144, 145}, {p.m_display, 169, 169, 168}};
+    } buttons[] = {{p.Button(kControlMinimize), 146, 146, 148}, {p.Button(kControlNext), 141, 141, 140},  {p.Button(kControlPlay), 134, 134, 133},
+                   {p.Button(kControlPause), 132, 132, 131},    {p.Button(kControlStop), 138, 138, 137},  {p.Button(kControlPrevious), 136, 136, 135},
+                   {p.Button(kControlEject), 143, 143, 142},    {p.Button(kControlPower), 144, 144, 145}, {p.Button(kControlDisplay), 169, 169, 168}};
     for (const auto &b : buttons) {
         EXPECT_EQ(b.button.m_bmpNormal.Id(), b.normal);
         EXPECT_EQ(b.button.m_bmpUp.Id(), b.up);
@@ -57,30 +57,30 @@ TEST(PlayerSkin, BitmapsOfEveryControlAndTheTitle)
     struct {
         const CSkinImage &image;
         int hoverOff, hoverOn, start;
-    } images[] = {{p.m_imgList, 152, 150, 151},
-                  {p.m_imgRepeatAll, 158, 157, 155},
-                  {p.m_imgShuffle, 162, 160, 161},
-                  {p.m_imgRepeatOne, 178, 176, 177}};
+    } images[] = {{p.ModeImage(kControlPlaylist), 152, 150, 151},
+                  {p.ModeImage(kControlRepeatAll), 158, 157, 155},
+                  {p.ModeImage(kControlShuffle), 162, 160, 161},
+                  {p.ModeImage(kControlRepeatOne), 178, 176, 177}};
     for (const auto &i : images) {
         EXPECT_EQ(i.image.m_bmpHoverOff.Id(), i.hoverOff);
         EXPECT_EQ(i.image.m_bmpHoverOn.Id(), i.hoverOn);
         EXPECT_EQ(ShownId(i.image), i.start); // the dialog's picture until the first refresh
     }
-    EXPECT_EQ(ShownId(p.m_display), 168);
-    EXPECT_EQ(ShownId(p.m_btnPlay), 134);
-    EXPECT_EQ(p.Control(1004), &p.m_btnPlay);
-    EXPECT_EQ(p.Control(CPlayerDlg::kTitleControl), &p.m_titleLabel);
+    EXPECT_EQ(ShownId(p.Button(kControlDisplay)), 168);
+    EXPECT_EQ(ShownId(p.Button(kControlPlay)), 134);
+    EXPECT_EQ(p.Control(1004), &p.Button(kControlPlay));
+    EXPECT_EQ(p.Control(kControlTitle), &p.TitleLabel());
 
     // The title: "Kestrofon" on teal, moving left at 50 pixels a second.
-    ASSERT_EQ(p.m_titleLabel.GetSegmentCount(), 1);
-    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon");
-    EXPECT_EQ(p.m_titleLabel.m_bkColor, 0u | 127u << 8 | 127u << 16);
-    EXPECT_EQ(p.m_titleLabel.m_speed, 500);
-    EXPECT_NE(p.m_titleLabel.m_timerId, 0);
-    EXPECT_EQ(p.m_titleLabel.geometry(), QRect(134, 38, 150, 16));
+    ASSERT_EQ(p.TitleLabel().GetSegmentCount(), 1);
+    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Kestrofon");
+    EXPECT_EQ(p.TitleLabel().m_bkColor, 0u | 127u << 8 | 127u << 16);
+    EXPECT_EQ(p.TitleLabel().m_speed, 500);
+    EXPECT_NE(p.TitleLabel().m_timerId, 0);
+    EXPECT_EQ(p.TitleLabel().geometry(), QRect(134, 38, 150, 16));
     p.ShowTitle("Another title");
-    ASSERT_EQ(p.m_titleLabel.GetSegmentCount(), 1);
-    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Another title");
+    ASSERT_EQ(p.TitleLabel().GetSegmentCount(), 1);
+    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Another title");
 }
 
 // A press on play shows the red glyph; a move over the background brings back
@@ -91,28 +91,28 @@ TEST(PlayerSkin, MoveOverTheBackgroundRefreshesThePictures)
     CPlayerDlg &p = s.m_h.Player();
     s.m_h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
     MoveOverBackground(p); // the pointer arrives: the off pictures load
-    const QPoint playGlyph = p.m_btnPlay.geometry().topLeft() + QPoint(38, 15);
+    const QPoint playGlyph = p.Button(kControlPlay).geometry().topLeft() + QPoint(38, 15);
     EXPECT_EQ(PixelOf(p, playGlyph), kNavy);
-    QTest::mousePress(&p.m_btnPlay, Qt::LeftButton, {}, {10, 10});
-    EXPECT_EQ(p.m_playing, 1);
+    QTest::mousePress(&p.Button(kControlPlay), Qt::LeftButton, {}, {10, 10});
+    EXPECT_EQ(p.State().m_playing, true);
     EXPECT_EQ(PixelOf(p, playGlyph + QPoint(1, 1)), kRed);
-    QTest::mouseRelease(&p.m_btnPlay, Qt::LeftButton, {}, {200, 10}); // released off the button
-    QTest::mousePress(&p.m_btnStop, Qt::LeftButton, {}, {10, 10}, 1000);
-    EXPECT_EQ(ShownId(p.m_btnStop), 137);
+    QTest::mouseRelease(&p.Button(kControlPlay), Qt::LeftButton, {}, {200, 10}); // released off the button
+    QTest::mousePress(&p.Button(kControlStop), Qt::LeftButton, {}, {10, 10}, 1000);
+    EXPECT_EQ(ShownId(p.Button(kControlStop)), 137);
 
-    p.m_shuffle = 1; // a mode flag set elsewhere
-    QTest::mousePress(&p.m_imgRepeatAll, Qt::LeftButton, {}, {5, 5}, 1000);
-    EXPECT_EQ(p.m_repeatAll, 1);
+    p.ToggleShuffle(); // a mode set elsewhere: the image's latch does not know
+    QTest::mousePress(&p.ModeImage(kControlRepeatAll), Qt::LeftButton, {}, {5, 5}, 1000);
+    EXPECT_EQ(p.State().m_repeatAll, true);
     MoveOverBackground(p);
-    for (const CSkinButton *b : {&p.m_btnPlay, &p.m_btnNext, &p.m_btnPower, &p.m_btnEject, &p.m_btnPause, &p.m_btnPrev,
-                                 &p.m_btnStop, &p.m_btnMinimize})
+    for (const CSkinButton *b : {&p.Button(kControlPlay), &p.Button(kControlNext), &p.Button(kControlPower), &p.Button(kControlEject), &p.Button(kControlPause), &p.Button(kControlPrevious),
+                                 &p.Button(kControlStop), &p.Button(kControlMinimize)})
         EXPECT_EQ(b->Image(), &b->m_bmpNormal);
     EXPECT_EQ(PixelOf(p, playGlyph), kNavy);
-    EXPECT_EQ(ShownId(p.m_imgShuffle), 159);
-    EXPECT_EQ(ShownId(p.m_imgRepeatAll), 156);
-    EXPECT_EQ(ShownId(p.m_imgRepeatOne), 177);
-    EXPECT_EQ(ShownId(p.m_imgList), 151);
-    EXPECT_EQ(ShownId(p.m_display), 168); // the display keeps its picture
+    EXPECT_EQ(ShownId(p.ModeImage(kControlShuffle)), 159);
+    EXPECT_EQ(ShownId(p.ModeImage(kControlRepeatAll)), 156);
+    EXPECT_EQ(ShownId(p.ModeImage(kControlRepeatOne)), 177);
+    EXPECT_EQ(ShownId(p.ModeImage(kControlPlaylist)), 151);
+    EXPECT_EQ(ShownId(p.Button(kControlDisplay)), 168); // the display keeps its picture
 }
 
 TEST(PlayerSkin, RefusedRepeatOneReleasesTheLatchAndShowsOff)
@@ -120,30 +120,30 @@ TEST(PlayerSkin, RefusedRepeatOneReleasesTheLatchAndShowsOff)
     SShownPlayer s;
     CPlayerDlg &p = s.m_h.Player();
     p.ToggleRepeatAll();
-    QTest::mousePress(&p.m_imgRepeatOne, Qt::LeftButton, {}, {5, 5});
-    EXPECT_EQ(p.m_repeatOne, 0);
-    EXPECT_EQ(p.m_repeatAll, 1);
-    EXPECT_EQ(p.m_imgRepeatOne.m_latched, 0);
-    QTest::mouseRelease(&p.m_imgRepeatOne, Qt::LeftButton, {}, {5, 5});
+    QTest::mousePress(&p.ModeImage(kControlRepeatOne), Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(p.State().m_repeatOne, false);
+    EXPECT_EQ(p.State().m_repeatAll, true);
+    EXPECT_EQ(p.ModeImage(kControlRepeatOne).m_latched, 0);
+    QTest::mouseRelease(&p.ModeImage(kControlRepeatOne), Qt::LeftButton, {}, {5, 5});
     MoveOverBackground(p);
-    EXPECT_EQ(ShownId(p.m_imgRepeatOne), 177);
+    EXPECT_EQ(ShownId(p.ModeImage(kControlRepeatOne)), 177);
 
     p.ToggleRepeatAll();
     p.ToggleRepeatOne();
-    QTest::mousePress(&p.m_imgRepeatAll, Qt::LeftButton, {}, {5, 5}, 1000);
-    EXPECT_EQ(p.m_repeatAll, 0);
-    EXPECT_EQ(p.m_imgRepeatAll.m_latched, 0);
+    QTest::mousePress(&p.ModeImage(kControlRepeatAll), Qt::LeftButton, {}, {5, 5}, 1000);
+    EXPECT_EQ(p.State().m_repeatAll, false);
+    EXPECT_EQ(p.ModeImage(kControlRepeatAll).m_latched, 0);
 }
 
 TEST(PlayerSkin, MinimiseLeavesTheButtonNormal)
 {
     SShownPlayer s;
     CPlayerDlg &p = s.m_h.Player();
-    QTest::mousePress(&p.m_btnMinimize, Qt::LeftButton, {}, {5, 5});
-    EXPECT_EQ(p.m_btnMinimize.Image(), &p.m_btnMinimize.m_bmpUp);
-    EXPECT_EQ(ShownId(p.m_btnMinimize), 146);
+    QTest::mousePress(&p.Button(kControlMinimize), Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(p.Button(kControlMinimize).Image(), &p.Button(kControlMinimize).m_bmpUp);
+    EXPECT_EQ(ShownId(p.Button(kControlMinimize)), 146);
     p.showNormal();
-    EXPECT_EQ(ShownId(p.m_btnMinimize), 146);
+    EXPECT_EQ(ShownId(p.Button(kControlMinimize)), 146);
 }
 
 // The panel's mode key toggles the image of the mode each step switches on,
@@ -152,24 +152,24 @@ TEST(PlayerSkin, PanelModeKeyTogglesTheStepsImage)
 {
     SShownPlayer s;
     CPlayerDlg &p = s.m_h.Player();
-    QTest::mousePress(&p.m_btnNext, Qt::LeftButton, {}, {5, 5});
+    QTest::mousePress(&p.Button(kControlNext), Qt::LeftButton, {}, {5, 5});
     PanelKeyFlags = 0;
-    p.DispatchPanelKeys(); // no key: the refresh still runs
-    EXPECT_EQ(ShownId(p.m_btnNext), 141);
-    EXPECT_EQ(ShownId(p.m_imgShuffle), 161);
+    p.Panel().DispatchKeys(); // no key: the refresh still runs
+    EXPECT_EQ(ShownId(p.Button(kControlNext)), 141);
+    EXPECT_EQ(ShownId(p.ModeImage(kControlShuffle)), 161);
 
     // Latches of shuffle, repeat one and repeat list after each step: modes
     // switched off on the way keep theirs.
     const int latches[][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 0}, {1, 0, 0}, {1, 0, 0}};
     for (int step = 0; step < 6; ++step) {
         PanelKeyFlags = kPanelKeyMode;
-        p.DispatchPanelKeys();
-        EXPECT_EQ(p.m_imgShuffle.m_latched, latches[step][0]) << step;
-        EXPECT_EQ(p.m_imgRepeatOne.m_latched, latches[step][1]) << step;
-        EXPECT_EQ(p.m_imgRepeatAll.m_latched, latches[step][2]) << step;
-        EXPECT_EQ(p.m_imgShuffle.Image() == &p.m_imgShuffle.m_bmpOn, p.m_shuffle == 1) << step;
-        EXPECT_EQ(p.m_imgRepeatOne.Image() == &p.m_imgRepeatOne.m_bmpOn, p.m_repeatOne == 1) << step;
-        EXPECT_EQ(p.m_imgRepeatAll.Image() == &p.m_imgRepeatAll.m_bmpOn, p.m_repeatAll == 1) << step;
+        p.Panel().DispatchKeys();
+        EXPECT_EQ(p.ModeImage(kControlShuffle).m_latched, latches[step][0]) << step;
+        EXPECT_EQ(p.ModeImage(kControlRepeatOne).m_latched, latches[step][1]) << step;
+        EXPECT_EQ(p.ModeImage(kControlRepeatAll).m_latched, latches[step][2]) << step;
+        EXPECT_EQ(p.ModeImage(kControlShuffle).Image() == &p.ModeImage(kControlShuffle).m_bmpOn, p.State().m_shuffle) << step;
+        EXPECT_EQ(p.ModeImage(kControlRepeatOne).Image() == &p.ModeImage(kControlRepeatOne).m_bmpOn, p.State().m_repeatOne) << step;
+        EXPECT_EQ(p.ModeImage(kControlRepeatAll).Image() == &p.ModeImage(kControlRepeatAll).m_bmpOn, p.State().m_repeatAll) << step;
     }
     PanelKeyFlags = 0;
 }
@@ -183,23 +183,23 @@ TEST(PlayerSkin, DoubleClickOnAButtonIsOnePress)
     p.PlayCurrent();
     // As the window system delivers it: two presses and releases in quick
     // succession, which the platform reports as a double click.
-    QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, p.m_btnNext.geometry().topLeft() + QPoint(5, 5));
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
-    QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, p.m_btnPause.geometry().topLeft() + QPoint(5, 5));
-    EXPECT_EQ(p.m_paused, 1);
+    QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, p.Button(kControlNext).geometry().topLeft() + QPoint(5, 5));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, p.Button(kControlPause).geometry().topLeft() + QPoint(5, 5));
+    EXPECT_EQ(p.State().m_paused, true);
 }
 
 TEST(PlayerSkin, DisplayAndTitleLeavePressesToTheWindow)
 {
     SShownPlayer s;
     CPlayerDlg &p = s.m_h.Player();
-    EXPECT_TRUE(p.m_display.testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_FALSE(p.m_display.Notifies());
+    EXPECT_TRUE(p.Button(kControlDisplay).testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(p.Button(kControlDisplay).Notifies());
     EXPECT_EQ(p.childAt(10, 10), nullptr); // the display area is the window's own
-    EXPECT_EQ(p.childAt(150, 45), &p.m_titleLabel);
-    QTest::mousePress(&p.m_titleLabel, Qt::LeftButton, {}, {5, 3});
-    QTest::mouseRelease(&p.m_titleLabel, Qt::LeftButton, {}, {5, 3});
+    EXPECT_EQ(p.childAt(150, 45), &p.TitleLabel());
+    QTest::mousePress(&p.TitleLabel(), Qt::LeftButton, {}, {5, 3});
+    QTest::mouseRelease(&p.TitleLabel(), Qt::LeftButton, {}, {5, 3});
     QCoreApplication::processEvents();
-    EXPECT_EQ(p.m_playing, 0); // no command
-    EXPECT_EQ(ShownId(p.m_display), 168);
+    EXPECT_EQ(p.State().m_playing, false); // no command
+    EXPECT_EQ(ShownId(p.Button(kControlDisplay)), 168);
 }

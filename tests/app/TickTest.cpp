@@ -7,7 +7,7 @@ TEST(ElapsedText, FormatsMinutesUnpaddedAndSecondsPadded)
         const char *text;
     } cases[] = {{0, 5, "0:05"}, {0, 42, "0:42"}, {3, 7, "3:07"}, {12, 34, "12:34"}, {75, 0, "75:00"}};
     for (const Case &c : cases)
-        EXPECT_EQ(CPlayerDlg::ElapsedText(c.m, c.s), c.text);
+        EXPECT_EQ(CTransport::ElapsedText(c.m, c.s), c.text);
 }
 
 class Tick : public testing::Test {
@@ -32,21 +32,21 @@ TEST_F(Tick, PositionRepliesGiveTheElapsedTime)
                  {"754000", "12:34", 12, 34}, {"59999", "0:59", 0, 59}, {"60000", "1:00", 1, 0},
                  {"", "0:00", 0, 0},          {"junk", "0:00", 0, 0}};
     h.m_media->m_lengthReply = "900000";
-    p.BeginTracking();
+    p.Transport().BeginTracking();
     for (const Case &c : cases) {
         h.m_media->m_positionReply = c.reply;
         p.OnTick(CPlayerDlg::kTimerPosition);
-        EXPECT_EQ(p.m_elapsedText, c.text) << c.reply;
-        EXPECT_EQ(p.m_elapsedMin, c.m);
-        EXPECT_EQ(p.m_elapsedSec, c.s);
-        EXPECT_EQ(p.m_playing, 1);
+        EXPECT_EQ(p.State().m_elapsedText, c.text) << c.reply;
+        EXPECT_EQ(p.Panel().ElapsedMinutes(), c.m);
+        EXPECT_EQ(p.Panel().ElapsedSeconds(), c.s);
+        EXPECT_EQ(p.State().m_playing, true);
     }
 }
 
 TEST_F(Tick, EndTestAtOneMillisecondBeforeTheLength)
 {
     h.m_media->m_lengthReply = "180000";
-    p.BeginTracking();
+    p.Transport().BeginTracking();
     h.m_media->m_positionReply = "179998";
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 0);
@@ -54,7 +54,7 @@ TEST_F(Tick, EndTestAtOneMillisecondBeforeTheLength)
     h.m_media->m_positionReply = "179999";
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 1); // advanced
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     EXPECT_TRUE(p.PositionTimerActive()); // restarted by the new track
 }
 
@@ -67,7 +67,7 @@ TEST_F(Tick, PausedFreezesAndTheTickTimerReadsNoPosition)
     h.m_media->m_positionReply = "50000";
     p.OnTick(CPlayerDlg::kTimerPosition);
     p.OnTick(CPlayerDlg::kTimerTick);
-    EXPECT_EQ(p.m_elapsedText, "0:42");
+    EXPECT_EQ(p.State().m_elapsedText, "0:42");
     EXPECT_TRUE(h.m_media->Take().empty());
 }
 
@@ -75,7 +75,7 @@ TEST_F(Tick, AFileThatDoesNotOpenIsSkippedAtTheFirstUpdate)
 {
     h.m_media->m_lengthReply = "";
     h.m_media->m_positionReply = "";
-    p.BeginTracking();
+    p.Transport().BeginTracking();
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 1);
 }
@@ -99,11 +99,11 @@ TEST(AutoHide, CountsTicksOfBothTimersAndHidesAtTheSixth)
         EXPECT_TRUE(list->isVisible());
     }
     p.TogglePlaylist(); // at 5: shows (already shown), the next tick hides
-    EXPECT_EQ(p.m_playlistShown, 1);
+    EXPECT_EQ(p.State().m_playlistShown, true);
     p.OnTick(CPlayerDlg::kTimerTick);
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(list->windowTitle(), "Kestrofon List");
-    EXPECT_EQ(p.m_autoHideCount, 6);
+    EXPECT_EQ(p.State().m_autoHideCount, 6);
 
     SPlayerHarness early(SPlayerHarness::ELink::None);
     early.Player().OnInitDialog();
@@ -120,7 +120,7 @@ TEST(AutoHide, CountsTicksOfBothTimersAndHidesAtTheSixth)
     early.Player().TogglePlaylist();
     early.Player().PlaylistWindow()->close();
     EXPECT_FALSE(early.Player().PlaylistWindow()->isVisible());
-    EXPECT_EQ(early.Player().m_playlistShown, 0);
+    EXPECT_EQ(early.Player().State().m_playlistShown, false);
     early.Player().TogglePlaylist();
     EXPECT_TRUE(early.Player().PlaylistWindow()->isVisible());
 }
@@ -140,7 +140,7 @@ TEST(TickOrder, OrderWithinOneTickUpdateThenCountdownThenPanelThenClearKeys)
     const auto sent = h.TakePanel();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), std::make_pair(0xC6, 7));
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
-    EXPECT_EQ(p.m_autoHideCount, 1);
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_autoHideCount, 1);
     EXPECT_EQ(PanelKeyFlags, 0);
 }

@@ -29,10 +29,10 @@ protected:
         p.TogglePause();
         h.m_media->Take();
     }
-    void State(int playing, int paused)
+    void State(bool playing, bool paused)
     {
-        EXPECT_EQ(p.m_playing, playing);
-        EXPECT_EQ(p.m_paused, paused);
+        EXPECT_EQ(p.State().m_playing, playing);
+        EXPECT_EQ(p.State().m_paused, paused);
     }
 };
 
@@ -42,10 +42,10 @@ TEST_F(Transport, PlayFromStoppedStartsTheCurrentEntryAtZero)
     p.PlayCurrent();
     EXPECT_EQ(h.m_media->Take(), TrackStart(kB, 0));
     State(1, 0);
-    EXPECT_EQ(p.m_currentPath, kB);
-    EXPECT_FLOAT_EQ(p.m_trackLength, 180.0f);
+    EXPECT_EQ(p.State().m_currentPath, kB);
+    EXPECT_FLOAT_EQ(p.State().m_trackLength, 180.0f);
     EXPECT_TRUE(p.PositionTimerActive());
-    EXPECT_EQ(p.m_info.m_infoBitrate, 64);
+    EXPECT_EQ(p.State().m_info.m_infoBitrate, 64);
 }
 
 TEST_F(Transport, PlayWhilePlayingRestartsAndWhilePausedResumesTheOpenTrack)
@@ -61,7 +61,7 @@ TEST_F(Transport, PlayWhilePlayingRestartsAndWhilePausedResumesTheOpenTrack)
     p.PlayCurrent();
     EXPECT_EQ(h.m_media->Take(), (Commands{"resume mpeg", "status mpeg length"}));
     State(1, 0);
-    EXPECT_EQ(p.m_currentPath, kC); // copied, but not opened
+    EXPECT_EQ(p.State().m_currentPath, kC); // copied, but not opened
 }
 
 TEST_F(Transport, PauseAndResumeToggleOnlyAnOpenTrack)
@@ -84,7 +84,7 @@ TEST_F(Transport, StopFromPlayingAndPausedClosesAndWhileStoppedSendsNothing)
     EXPECT_EQ(h.m_media->Take(), (Commands{"stop mpeg", "close mpeg"}));
     State(0, 0);
     EXPECT_FALSE(p.PositionTimerActive());
-    EXPECT_EQ(h.Player().m_titleLabel.GetSegment(0).m_text, "Kestrofon");
+    EXPECT_EQ(h.Player().TitleLabel().GetSegment(0).m_text, "Kestrofon");
 
     Paused();
     p.StopTrack();
@@ -106,7 +106,7 @@ TEST_F(Transport, NextAndPreviousWrapAndStartInEveryState)
         for (int state = 0; state < 3; ++state) {
             h.List().UnselectAll();
             h.List().SetSelected(c.current, true);
-            p.m_currentPath = h.List().GetEntryText(c.current);
+            p.Transport().SetCurrentPath(h.List().GetEntryText(c.current));
             if (state >= 1)
                 p.PlayCurrent();
             if (state == 2)
@@ -126,7 +126,7 @@ TEST_F(Transport, NextAndPreviousWrapAndStartInEveryState)
 
 TEST_F(Transport, NextOnAnEmptyListReopensTheOldPath)
 {
-    p.m_currentPath = kB;
+    p.Transport().SetCurrentPath(kB);
     h.List().ResetList();
     p.NextTrack();
     EXPECT_EQ(h.m_media->Take(), TrackStart(kB, 0));
@@ -138,7 +138,7 @@ TEST_F(Transport, StartOffsetByBitrateForNextButNotForPlay)
     h.SetEntries({kA, kNoFrames, Fixture("mpeg1-l2-cbr192.mp2")});
     p.NextTrack();
     EXPECT_EQ(h.m_media->Take(), TrackStart(kNoFrames, 2000));
-    EXPECT_EQ(p.m_info.m_infoBitrate, 0);
+    EXPECT_EQ(p.State().m_info.m_infoBitrate, 0);
     p.PlayCurrent();
     EXPECT_EQ(h.m_media->Take(), TrackStart(kNoFrames, 0));
     p.NextTrack();
@@ -160,7 +160,7 @@ TEST_F(Transport, PlayOnAnEmptyListAsksForFiles)
 
     p.StopTrack();
     h.List().ResetList();
-    p.m_shuffle = 1; // shuffle never asks
+    p.ToggleShuffle(); // shuffle never asks
     p.PlayCurrent();
     EXPECT_EQ(h.m_dialogs->m_asked, 2);
 }
@@ -176,27 +176,25 @@ TEST_F(Transport, SeekCommandTexts)
         {0, 1.0, "play mpeg from 2000 notify"},      {0, 3.0, "play mpeg from 3000\tnotify"},
         {320, 1.9, "play mpeg from 2000 notify"},    {320, 125.5, "play mpeg from 125000\tnotify"},
     };
-    for (const Case &c : cases) {
-        p.m_info.m_infoBitrate = c.bitrate;
-        EXPECT_EQ(p.SeekCommand(c.seconds), c.text) << c.bitrate << " " << c.seconds;
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(CTransport::SeekCommand(c.seconds, c.bitrate), c.text) << c.bitrate << " " << c.seconds;
 }
 
 TEST_F(Transport, ModeButtonsRefuseTheOtherRepeat)
 {
     p.ToggleRepeatAll();
     p.ToggleRepeatOne();
-    EXPECT_EQ(p.m_repeatAll, 1);
-    EXPECT_EQ(p.m_repeatOne, 0);
+    EXPECT_EQ(p.State().m_repeatAll, true);
+    EXPECT_EQ(p.State().m_repeatOne, false);
     p.ToggleRepeatAll();
     p.ToggleRepeatOne();
     p.ToggleRepeatAll();
-    EXPECT_EQ(p.m_repeatAll, 0);
-    EXPECT_EQ(p.m_repeatOne, 1);
+    EXPECT_EQ(p.State().m_repeatAll, false);
+    EXPECT_EQ(p.State().m_repeatOne, true);
     p.ToggleShuffle();
-    EXPECT_EQ(p.m_shuffle, 1);
+    EXPECT_EQ(p.State().m_shuffle, true);
     p.ToggleShuffle();
-    EXPECT_EQ(p.m_shuffle, 0);
+    EXPECT_EQ(p.State().m_shuffle, false);
 }
 
 TEST_F(Transport, EjectOpensEveryDriveAndLeavesPlaybackAlone)
@@ -214,7 +212,7 @@ TEST_F(Transport, EjectOpensEveryDriveAndLeavesPlaybackAlone)
 // second, exactly as a search of the places so far would draw it.
 TEST_F(Transport, ShuffleOrderUsesTheSeededDrawsAndScalesToLongLists)
 {
-    p.PickRandom(3);
+    p.Transport().PickRandom(3);
     std::srand(static_cast<unsigned>(h.m_clock->m_now));
     std::vector<int> expected;
     while (expected.size() < 3) {
@@ -222,30 +220,30 @@ TEST_F(Transport, ShuffleOrderUsesTheSeededDrawsAndScalesToLongLists)
         if (std::find(expected.begin(), expected.end(), r) == expected.end())
             expected.push_back(r);
     }
-    EXPECT_EQ(p.m_shuffleOrder, expected);
-    EXPECT_EQ(p.m_pickedIndex, expected[0]);
-    EXPECT_EQ(p.m_shufflePos, 1);
+    EXPECT_EQ(p.State().m_shuffleOrder, expected);
+    EXPECT_EQ(p.State().m_pickedIndex, expected[0]);
+    EXPECT_EQ(p.State().m_shufflePos, 1);
 
     SPlayerHarness big;
-    big.Player().PickRandom(100000);
-    std::set<int> distinct(big.Player().m_shuffleOrder.begin(), big.Player().m_shuffleOrder.end());
-    EXPECT_EQ(big.Player().m_shuffleOrder.size(), 100000u);
+    big.Player().Transport().PickRandom(100000);
+    std::set<int> distinct(big.Player().State().m_shuffleOrder.begin(), big.Player().State().m_shuffleOrder.end());
+    EXPECT_EQ(big.Player().State().m_shuffleOrder.size(), 100000u);
     EXPECT_EQ(distinct.size(), 100000u);
 }
 
 TEST_F(Transport, RandomPicksWithRepeatListAgreeWithinASecond)
 {
-    p.m_repeatAll = 1;
-    p.PickRandom(50); // the first pick also draws the order
-    p.PickRandom(50);
-    const int first = p.m_pickedIndex;
-    p.PickRandom(50);
-    EXPECT_EQ(p.m_pickedIndex, first);
+    p.ToggleRepeatAll();
+    p.Transport().PickRandom(50); // the first pick also draws the order
+    p.Transport().PickRandom(50);
+    const int first = p.State().m_pickedIndex;
+    p.Transport().PickRandom(50);
+    EXPECT_EQ(p.State().m_pickedIndex, first);
     std::set<int> seen;
     for (int i = 0; i < 20; ++i) {
         ++h.m_clock->m_now;
-        p.PickRandom(50);
-        seen.insert(p.m_pickedIndex);
+        p.Transport().PickRandom(50);
+        seen.insert(p.State().m_pickedIndex);
     }
     EXPECT_GT(seen.size(), 5u);
 }
@@ -253,15 +251,17 @@ TEST_F(Transport, RandomPicksWithRepeatListAgreeWithinASecond)
 TEST_F(Transport, ShuffleWithoutRepeatPlaysTheOrderOnceThenStops)
 {
     p.ToggleShuffle();
+    // A whole order drawn while stopped: the next pick starts it again.
+    for (int i = 0; i < 3; ++i)
+        p.Transport().PickRandom(3);
+    const std::vector<int> order = p.State().m_shuffleOrder;
     p.PlayCurrent();
-    const std::vector<int> order = (p.PickRandom(3), p.m_shuffleOrder);
-    p.m_shufflePos = 0; // as if the first pick had not happened
     std::vector<std::string> played;
-    for (int i = 0; i < 5 && p.m_playing; ++i) {
+    for (int i = 0; i < 5 && p.State().m_playing; ++i) {
         h.m_media->Take();
-        p.AdvanceAtEnd();
-        if (p.m_playing)
-            played.push_back(p.m_currentPath);
+        p.Transport().AdvanceAtEnd();
+        if (p.State().m_playing)
+            played.push_back(p.State().m_currentPath);
     }
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0], h.List().GetEntryText(order[0]));
@@ -269,11 +269,12 @@ TEST_F(Transport, ShuffleWithoutRepeatPlaysTheOrderOnceThenStops)
     State(0, 0);
 
     // Next with the order used up stops and at once starts the order's last index.
-    p.m_shufflePos = 2;
+    p.Transport().PickRandom(3);
+    p.Transport().PickRandom(3);
     p.PlayCurrent();
     h.m_media->Take();
     p.NextTrack();
-    EXPECT_EQ(p.m_currentPath, h.List().GetEntryText(order[2]));
+    EXPECT_EQ(p.State().m_currentPath, h.List().GetEntryText(order[2]));
     const Commands sent = h.m_media->Take();
     EXPECT_EQ(Commands(sent.begin(), sent.begin() + 2), (Commands{"stop mpeg", "close mpeg"}));
     State(1, 0);
@@ -295,54 +296,49 @@ TEST_F(Transport, AdvanceAtEndInEveryMode)
     };
     for (const Case &c : cases) {
         p.StopTrack();
-        p.m_repeatOne = c.repeatOne;
-        p.m_repeatAll = c.repeatAll;
+        SetModes(p, c.repeatOne, c.repeatAll, false);
         h.List().UnselectAll();
         h.List().SetSelected(c.current, true);
         p.PlayCurrent();
         h.m_media->Take();
-        p.AdvanceAtEnd();
+        p.Transport().AdvanceAtEnd();
         EXPECT_EQ(h.List().GetCurrent(), c.expectedCurrent) << c.name;
-        EXPECT_EQ(p.m_currentPath, h.List().GetEntryText(c.expectedCurrent)) << c.name;
-        EXPECT_EQ(p.m_playing, c.playing ? 1 : 0) << c.name;
+        EXPECT_EQ(p.State().m_currentPath, h.List().GetEntryText(c.expectedCurrent)) << c.name;
+        EXPECT_EQ(p.State().m_playing, c.playing) << c.name;
         if (c.playing)
-            EXPECT_EQ(h.m_media->Take(), TrackStart(p.m_currentPath, 0)) << c.name;
+            EXPECT_EQ(h.m_media->Take(), TrackStart(p.State().m_currentPath, 0)) << c.name;
         else
-            EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon") << c.name;
+            EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Kestrofon") << c.name;
     }
     // Repeat one wins over shuffle.
-    p.m_repeatAll = 0;
-    p.m_repeatOne = 1;
-    p.m_shuffle = 1;
+    SetModes(p, true, false, true);
     h.List().SetSelected(1, true);
     p.PlayCurrent();
-    p.AdvanceAtEnd();
-    EXPECT_EQ(p.m_currentPath, kB);
-    EXPECT_EQ(p.m_shuffleReady, 0);
+    p.Transport().AdvanceAtEnd();
+    EXPECT_EQ(p.State().m_currentPath, kB);
+    EXPECT_EQ(p.State().m_shuffleReady, false);
 }
 
 TEST_F(Transport, ShuffleWithRepeatListNeverStops)
 {
-    p.m_shuffle = 1;
-    p.m_repeatAll = 1;
+    SetModes(p, false, true, true);
     p.PlayCurrent();
     for (int i = 0; i < 10; ++i) {
         ++h.m_clock->m_now;
-        p.AdvanceAtEnd();
-        ASSERT_EQ(p.m_playing, 1);
+        p.Transport().AdvanceAtEnd();
+        ASSERT_EQ(p.State().m_playing, true);
     }
 }
 
 TEST_F(Transport, AnEntryBeyondTheListKeepsThePreviousPath)
 {
-    p.m_shuffle = 1;
-    p.PickRandom(3); // order for three entries
-    p.m_shufflePos = 0;
-    h.SetEntries({kA}); // the list shrank
-    p.m_currentPath = kC;
-    const int first = p.m_shuffleOrder[0];
+    p.ToggleShuffle();
+    p.Transport().PickRandom(3); // order for three entries; the next pick takes its second place
+    h.SetEntries({kA});          // the list shrank
+    p.Transport().SetCurrentPath(kC);
+    const int first = p.State().m_shuffleOrder[1];
     p.NextTrack();
-    EXPECT_EQ(p.m_currentPath, first == 0 ? kA : kC);
+    EXPECT_EQ(p.State().m_currentPath, first == 0 ? kA : kC);
 }
 
 TEST_F(Transport, AdvanceOnAnEmptiedList)
@@ -352,25 +348,23 @@ TEST_F(Transport, AdvanceOnAnEmptiedList)
         const char *name;
         int repeatOne, repeatAll, shuffle;
         Commands sent;
-        int playing;
-    } cases[] = {{"in order: stops", 0, 0, 0, stop, 0},
-                 {"repeat list: the old path again", 0, 1, 0, replay, 1},
-                 {"repeat one: the old path again", 1, 0, 0, replay, 1},
-                 {"shuffle: the advance ends there", 0, 0, 1, nothing, 1}};
+        bool playing;
+    } cases[] = {{"in order: stops", 0, 0, 0, stop, false},
+                 {"repeat list: the old path again", 0, 1, 0, replay, true},
+                 {"repeat one: the old path again", 1, 0, 0, replay, true},
+                 {"shuffle: the advance ends there", 0, 0, 1, nothing, true}};
     for (const Case &c : cases) {
         h.SetEntries({kA, kB, kC});
         p.StopTrack();
-        p.m_repeatOne = c.repeatOne;
-        p.m_repeatAll = c.repeatAll;
-        p.m_shuffle = c.shuffle;
+        SetModes(p, c.repeatOne, c.repeatAll, c.shuffle);
         h.List().SetSelected(1, true);
         p.PlayCurrent();
         h.List().ResetList();
         h.m_media->Take();
-        p.AdvanceAtEnd();
-        EXPECT_EQ(p.m_currentPath, kB) << c.name;
+        p.Transport().AdvanceAtEnd();
+        EXPECT_EQ(p.State().m_currentPath, kB) << c.name;
         EXPECT_EQ(h.m_media->Take(), c.sent) << c.name;
-        EXPECT_EQ(p.m_playing, c.playing) << c.name;
+        EXPECT_EQ(p.State().m_playing, c.playing) << c.name;
     }
 }
 
@@ -378,19 +372,19 @@ TEST_F(Transport, AdvanceOnAnEmptiedList)
 // later are not reached by it.
 TEST_F(Transport, ShuffleOrderOfAShorterListEndsWithItsPlaces)
 {
-    p.m_shuffle = 1;
-    p.PickRandom(3);
-    p.m_shufflePos = 0;
+    p.ToggleShuffle();
+    for (int i = 0; i < 3; ++i) // a whole order for three entries drawn
+        p.Transport().PickRandom(3);
     h.SetEntries({kA, kB, kC, kA, kB});
     p.PlayCurrent();
     int started = 0;
-    for (int i = 0; i < 6 && p.m_playing; ++i) {
-        p.AdvanceAtEnd();
-        started += p.m_playing;
-        ASSERT_LT(p.m_pickedIndex, 3);
+    for (int i = 0; i < 6 && p.State().m_playing; ++i) {
+        p.Transport().AdvanceAtEnd();
+        started += p.State().m_playing;
+        ASSERT_LT(p.State().m_pickedIndex, 3);
     }
     EXPECT_EQ(started, 2);
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
 }
 
 // The end of the session while Play's file dialog is open ends the player:
@@ -410,7 +404,7 @@ TEST_F(Transport, SessionEndWhileTheAddFilesDialogIsOpen)
         q.OnTick(CPlayerDlg::kTimerTick);
     };
     q.PlayCurrent();
-    EXPECT_EQ(q.m_playing, 0);
+    EXPECT_EQ(q.State().m_playing, false);
     EXPECT_TRUE(port.m_media->Take().empty());
     EXPECT_TRUE(port.TakePanel().empty());
     EXPECT_FALSE(q.TickTimerActive());

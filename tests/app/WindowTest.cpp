@@ -20,14 +20,14 @@ TEST(PlayerWindow, SetUpAsTheTableSaysAndEnterEscapeDoNothing)
     const QRect playlist = p.PlaylistWindow()->frameGeometry();
     EXPECT_EQ(playlist.right() + 1, p.frameGeometry().left());
     EXPECT_EQ(playlist.top(), 0);
-    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon");
-    EXPECT_FALSE(p.Control(CPlayerDlg::kTimeControl)->isVisible());
+    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Kestrofon");
+    EXPECT_FALSE(p.Control(kControlTime)->isVisible());
 
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(&p, key);
     p.close(); // a window manager's close request
     EXPECT_TRUE(p.isVisible());
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
 }
 
 // Each notifying control issues its command; the display background and the
@@ -42,27 +42,27 @@ TEST(PlayerWindow, ControlsIssueTheirCommands)
     auto click = [&](int id) { QTest::mouseClick(p.Control(id), Qt::LeftButton); };
     click(1021);
     click(1022);
-    EXPECT_EQ(p.m_repeatAll, 1);
-    EXPECT_EQ(p.m_shuffle, 1);
+    EXPECT_EQ(p.State().m_repeatAll, true);
+    EXPECT_EQ(p.State().m_shuffle, true);
     click(1021);
     click(1022);
     click(1041);
-    EXPECT_EQ(p.m_repeatOne, 1);
+    EXPECT_EQ(p.State().m_repeatOne, true);
     click(1004);
-    EXPECT_EQ(p.m_playing, 1);
+    EXPECT_EQ(p.State().m_playing, true);
     click(1003);
-    EXPECT_EQ(p.m_paused, 1);
+    EXPECT_EQ(p.State().m_paused, true);
     click(1001);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     click(1005);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
     h.m_drives->m_drives = {"sr0"};
     click(1007);
     EXPECT_EQ(h.m_drives->m_opened.size(), 1u);
     click(1010);
-    EXPECT_EQ(p.m_playlistShown, 1);
+    EXPECT_EQ(p.State().m_playlistShown, true);
     click(1002);
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
     for (int id : {1023, 1017, 1042})
         EXPECT_TRUE(p.Control(id)->testAttribute(Qt::WA_TransparentForMouseEvents)) << id;
     click(1008);

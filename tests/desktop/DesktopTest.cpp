@@ -108,7 +108,7 @@ TEST_F(MprisServiceTest, PlayPauseAndStopFollowThePlayState)
 {
     EXPECT_EQ(service.PlaybackStatus(), "Stopped");
     service.Pause(); // nothing to pause
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
     service.PlayPause();
     EXPECT_EQ(service.PlaybackStatus(), "Playing");
     h.m_media->Take();
@@ -132,7 +132,7 @@ TEST_F(MprisServiceTest, AnEmptyListOffersNothingAndAsksForNothing)
     service.PlayPause();
     service.Next();
     EXPECT_EQ(h.m_dialogs->m_asked, 0);
-    EXPECT_EQ(p.m_playing, 0);
+    EXPECT_EQ(p.State().m_playing, false);
 }
 
 TEST_F(MprisServiceTest, MetadataOfTheOpenTrack)
@@ -172,7 +172,7 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
     service.Seek(-60'000'000); // before the start: from the start
     EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
     service.Seek(500'000'000); // beyond the end: the next track
-    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-1.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-1.mp3"));
     service.Stop();
     h.m_media->Take();
     service.Seek(1'000'000); // nothing open: nothing to seek in
@@ -183,18 +183,18 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
 TEST_F(MprisServiceTest, LoopStatusAndShuffleThroughTheModeToggles)
 {
     service.SetLoopStatus("Playlist");
-    EXPECT_EQ(p.m_repeatAll, 1);
+    EXPECT_EQ(p.State().m_repeatAll, true);
     service.SetLoopStatus("Track"); // repeat list goes off first, so repeat one is not refused
-    EXPECT_EQ(p.m_repeatOne, 1);
-    EXPECT_EQ(p.m_repeatAll, 0);
+    EXPECT_EQ(p.State().m_repeatOne, true);
+    EXPECT_EQ(p.State().m_repeatAll, false);
     EXPECT_EQ(service.LoopStatus(), "Track");
     service.SetLoopStatus("Sometimes");
     EXPECT_EQ(service.LoopStatus(), "Track");
     service.SetLoopStatus("None");
-    EXPECT_EQ(p.m_repeatOne + p.m_repeatAll, 0);
+    EXPECT_EQ(p.State().m_repeatOne + p.State().m_repeatAll, false);
     service.SetShuffle(true);
     service.SetShuffle(true);
-    EXPECT_EQ(p.m_shuffle, 1);
+    EXPECT_EQ(p.State().m_shuffle, true);
 }
 
 TEST_F(MprisServiceTest, OpenedFilesJoinTheListFileAndPlayEvenOverAPause)
@@ -202,7 +202,7 @@ TEST_F(MprisServiceTest, OpenedFilesJoinTheListFileAndPlayEvenOverAPause)
     service.Play();
     service.Pause();
     ASSERT_EQ(service.OpenUri(QString::fromStdString("file://" + Fixture("id3v1-0.mp3"))), "");
-    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-0.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-0.mp3"));
     EXPECT_EQ(service.PlaybackStatus(), "Playing");
     EXPECT_EQ(h.List().GetCount(), 4);
     EXPECT_NE(ReadBytes(h.m_listDir.Path("MP3List.m3u")).find(Fixture("id3v1-0.mp3") + "\r\n"), std::string::npos);
@@ -211,7 +211,7 @@ TEST_F(MprisServiceTest, OpenedFilesJoinTheListFileAndPlayEvenOverAPause)
     EXPECT_EQ(h.List().GetCount(), 4);
 
     OpenEntries(p, {Fixture("short.mp3")}, false); // --enqueue
-    EXPECT_EQ(p.m_currentPath, Fixture("id3v1-0.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-0.mp3"));
     EXPECT_EQ(h.List().GetCount(), 5);
 }
 

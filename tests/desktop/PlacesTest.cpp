@@ -119,7 +119,7 @@ TEST_F(PlacesTest, ScaledTwiceThePowerButtonStaysOnTheScreen)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(area.width(), 640);
     EXPECT_EQ(h.Player().pos(), QPoint(640 - 428, 0));
-    const QWidget *power = &h.Player().m_btnPower;
+    const QWidget *power = &h.Player().Button(kControlPower);
     ASSERT_NE(power, nullptr);
     const QRect powerOnScreen(power->mapToGlobal(QPoint(0, 0)), power->size());
     EXPECT_TRUE(area.contains(powerOnScreen)) << powerOnScreen.x() << "," << powerOnScreen.width();

@@ -31,38 +31,38 @@ TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
     h.SetEntries(entries);
     h.m_ec->ClearLog();
 
-    QTest::mouseClick(&p.m_btnPlay, Qt::LeftButton);
-    EXPECT_EQ(p.m_playing, 1);
-    EXPECT_NEAR(p.m_trackLength, 1.0, 0.1);
+    QTest::mouseClick(&p.Button(kControlPlay), Qt::LeftButton);
+    EXPECT_EQ(p.State().m_playing, true);
+    EXPECT_NEAR(p.State().m_trackLength, 1.0, 0.1);
 
     std::vector<unsigned> tracksSeen;
     const bool stopped = RunUntil(
         [&] {
             const unsigned track = h.m_ec->State().TrackNumber();
-            if (p.m_playing && (tracksSeen.empty() || tracksSeen.back() != track) && track != 0)
+            if (p.State().m_playing && (tracksSeen.empty() || tracksSeen.back() != track) && track != 0)
                 tracksSeen.push_back(track);
-            return p.m_playing == 0;
+            return !p.State().m_playing;
         },
         20000);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(tracksSeen, (std::vector<unsigned>{1, 2, 3}));
     EXPECT_EQ(h.List().GetCurrent(), 0); // back at the first entry
-    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Kestrofon");
+    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Kestrofon");
     EXPECT_EQ(h.m_ec->State().indicators & 0x1C, 0x04); // stopped
 
     // Pause holds the position; stop ends the sound.
-    QTest::mouseClick(&p.m_btnPlay, Qt::LeftButton);
-    ASSERT_TRUE(RunUntil([&] { return p.m_elapsedText == "0:00"; }, 3000));
-    QTest::mouseClick(&p.m_btnPause, Qt::LeftButton);
-    EXPECT_EQ(p.m_paused, 1);
+    QTest::mouseClick(&p.Button(kControlPlay), Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return p.State().m_elapsedText == "0:00"; }, 3000));
+    QTest::mouseClick(&p.Button(kControlPause), Qt::LeftButton);
+    EXPECT_EQ(p.State().m_paused, true);
     char reply[64];
     h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
     const std::string held = reply;
     QTest::qWait(300);
     h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
     EXPECT_EQ(held, reply);
-    QTest::mouseClick(&p.m_btnStop, Qt::LeftButton);
-    EXPECT_EQ(p.m_playing, 0);
+    QTest::mouseClick(&p.Button(kControlStop), Qt::LeftButton);
+    EXPECT_EQ(p.State().m_playing, false);
     EXPECT_NE(h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr), 0);
 }
 
@@ -75,13 +75,13 @@ TEST(PlayerPlays, PanelKeysDriveTheWindowAndADoubleClickPlaysAnEntry)
     h.SetEntries({Fixture("long-cbr128.mp3"), Fixture("long-vbr.mp3")});
 
     h.m_ec->PressKeys(kPanelKeyPlay);
-    ASSERT_TRUE(RunUntil([&] { return p.m_playing == 1; }, 3000));
-    EXPECT_EQ(p.m_currentPath, Fixture("long-cbr128.mp3"));
+    ASSERT_TRUE(RunUntil([&] { return p.State().m_playing; }, 3000));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("long-cbr128.mp3"));
     h.m_ec->PressKeys(kPanelKeyNext);
-    ASSERT_TRUE(RunUntil([&] { return p.m_currentPath == Fixture("long-vbr.mp3"); }, 3000));
-    EXPECT_NEAR(p.m_trackLength, 10.0, 0.1);
+    ASSERT_TRUE(RunUntil([&] { return p.State().m_currentPath == Fixture("long-vbr.mp3"); }, 3000));
+    EXPECT_NEAR(p.State().m_trackLength, 10.0, 0.1);
     h.m_ec->PressKeys(kPanelKeyStop);
-    ASSERT_TRUE(RunUntil([&] { return p.m_playing == 0; }, 3000));
+    ASSERT_TRUE(RunUntil([&] { return !p.State().m_playing; }, 3000));
 
     // A double click on the first entry plays it.
     CPlaylistDlg *list = p.PlaylistWindow();
@@ -89,7 +89,7 @@ TEST(PlayerPlays, PanelKeysDriveTheWindowAndADoubleClickPlaysAnEntry)
     const QRect first = box->ItemRect(0);
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, first.center());
     QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, first.center());
-    EXPECT_EQ(p.m_playing, 1);
-    EXPECT_EQ(p.m_currentPath, Fixture("long-cbr128.mp3"));
+    EXPECT_EQ(p.State().m_playing, true);
+    EXPECT_EQ(p.State().m_currentPath, Fixture("long-cbr128.mp3"));
     p.PowerOff();
 }

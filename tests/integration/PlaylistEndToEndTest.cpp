@@ -109,8 +109,8 @@ TEST(PlaylistEndToEnd, AddRemoveMoveSaveAndRestart)
 
     // A double click plays through the real service.
     QTest::mouseDClick(list->ListBox()->viewport(), Qt::LeftButton, {}, list->ListBox()->ItemRect(0).center());
-    EXPECT_EQ(player->m_playing, 1);
-    EXPECT_EQ(player->m_currentPath, c);
+    EXPECT_TRUE(player->State().m_playing);
+    EXPECT_EQ(player->State().m_currentPath, c);
     // The About box and the Edit Track dialog open and close as modal windows;
     // with KESTROFON_SCREENSHOT_DIR set, pictures of the three windows are kept.
     const char *shots = std::getenv("KESTROFON_SCREENSHOT_DIR");

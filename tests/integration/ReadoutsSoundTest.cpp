@@ -57,19 +57,19 @@ TEST(ReadoutsOnTheSoundServer, ASeekDragPlaysOnFromTheTarget)
     p.show();
     h.SetEntries({Fixture("long-cbr128.mp3")});
     p.PlayCurrent();
-    ASSERT_EQ(p.m_playing, 1);
+    ASSERT_EQ(p.State().m_playing, true);
     ASSERT_TRUE(RunUntil([&] { return PositionMs(p) > 200; }, 3000));
 
-    DragBy(p.m_timeReadout, {2, 3});
-    const double target = CSkinSlider::Truncate(p.m_timeReadout->m_value) * 1000.0;
+    DragBy(p.TimeReadout(), {2, 3});
+    const double target = CSkinSlider::Truncate(p.TimeReadout()->m_value) * 1000.0;
     EXPECT_GE(target, 5000.0);
-    EXPECT_EQ(p.m_timeReadout->m_displayText, "0:0" + std::to_string(static_cast<int>(target / 1000)));
+    EXPECT_EQ(p.TimeReadout()->m_displayText, "0:0" + std::to_string(static_cast<int>(target / 1000)));
     EXPECT_NEAR(PositionMs(p), target, 50.0);
     EXPECT_TRUE(p.PositionTimerActive());
     // It plays on from there, and the readout catches up at the next tick.
     ASSERT_TRUE(RunUntil([&] { return PositionMs(p) > target + 300; }, 3000));
-    ASSERT_TRUE(RunUntil([&] { return p.m_timeReadout->m_value * 1000.0 >= target; }, 3000));
-    EXPECT_LT(p.m_timeReadout->m_value * 1000.0, target + 2500);
+    ASSERT_TRUE(RunUntil([&] { return p.TimeReadout()->m_value * 1000.0 >= target; }, 3000));
+    EXPECT_LT(p.TimeReadout()->m_value * 1000.0, target + 2500);
     p.PowerOff();
 }
 
@@ -81,7 +81,7 @@ TEST(ReadoutsOnTheSoundServer, TheVolumeReadoutSetsAndFollowsTheMasterVolume)
     CPlayerDlg &p = h.Player();
     p.OnInitDialog();
     p.show();
-    CSkinSlider *volume = p.m_volumeReadout;
+    CSkinSlider *volume = p.VolumeReadout();
     EXPECT_EQ(volume->m_displayText, "32768");
     EXPECT_FLOAT_EQ(volume->m_rangeMax, 65536.0f);
 

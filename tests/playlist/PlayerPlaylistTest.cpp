@@ -30,13 +30,13 @@ TEST(PlaylistAndPlayer, DoubleClickAndEnterPlayTheEntry)
     CPlaylistBox *box = p.PlaylistWindow()->ListBox();
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->ItemRect(1).center());
     QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->ItemRect(1).center());
-    EXPECT_EQ(p.m_playing, 1);
-    EXPECT_EQ(p.m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(p.State().m_playing, true);
+    EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     // Another entry while one plays: the player stops it first.
     h.m_media->Take();
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->ItemRect(2).center());
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(p.m_currentPath, Fixture("short.mp3"));
+    EXPECT_EQ(p.State().m_currentPath, Fixture("short.mp3"));
     const std::vector<std::string> sent = h.m_media->Take();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "stop mpeg");
@@ -58,8 +58,8 @@ TEST(PlaylistAndPlayer, CloseBoxAndEscapeTellThePlayerWhichShowsTheSameListAgain
     const QImage released = BitmapOf(p, 1010);
     for (int way = 0; way < 3; ++way) {
         p.TogglePlaylist();
-        ASSERT_EQ(p.m_playlistShown, 1);
-        p.m_imgList.Toggle(); // as a pressed, latched button shows
+        ASSERT_EQ(p.State().m_playlistShown, true);
+        p.ModeImage(kControlPlaylist).Toggle(); // as a pressed, latched button shows
         if (way == 0)
             list->close();
         else if (way == 1)
@@ -67,7 +67,7 @@ TEST(PlaylistAndPlayer, CloseBoxAndEscapeTellThePlayerWhichShowsTheSameListAgain
         else
             list->OnCommand(CPlaylistDlg::kClose);
         EXPECT_FALSE(list->isVisible()) << way;
-        EXPECT_EQ(p.m_playlistShown, 0) << way;
+        EXPECT_EQ(p.State().m_playlistShown, false) << way;
         EXPECT_EQ(BitmapOf(p, 1010), released) << way;
         p.TogglePlaylist();
         EXPECT_TRUE(list->isVisible()) << way;
@@ -116,7 +116,7 @@ TEST(PlaylistAndPlayer, FileDialogsOpenAboveThePlaylistWindow)
     player.setWindowTitle("Owner");
     CQtFileDialogs dialogs(&player);
     ScratchDir dir("kestrofon-dialogs");
-    CPlaylistDlg list(&player, dialogs, dir.Path("MP3List.m3u"));
+    CPlaylistDlg list(&player, nullptr, dialogs, dir.Path("MP3List.m3u"));
     player.show();
     list.show();
     std::vector<QWidget *> parents;

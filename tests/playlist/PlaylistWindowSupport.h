@@ -57,7 +57,7 @@ inline void WhenModal(std::function<void(QWidget *)> act)
 }
 
 struct SPlaylistWindow {
-    SPlaylistWindow() : m_dlg(std::make_unique<CPlaylistDlg>(nullptr, m_dialogs, m_dir.Path("data/MP3List.m3u"))) {}
+    SPlaylistWindow() : m_dlg(std::make_unique<CPlaylistDlg>(nullptr, nullptr, m_dialogs, m_dir.Path("data/MP3List.m3u"))) {}
 
     CPlaylistModel &List() { return m_dlg->Model(); }
     void SetEntries(const std::vector<std::string> &paths)

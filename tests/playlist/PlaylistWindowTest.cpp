@@ -144,7 +144,7 @@ TEST(PlaylistWindow, ClearDoesNotRewriteSoARestartShowsTheOldList)
     EXPECT_EQ(w.List().GetCount(), 0);
     EXPECT_EQ(w.ListFile(), "/m/x.mp3\r\n/m/y.mp3\r\n");
 
-    CPlaylistDlg restarted(nullptr, w.m_dialogs, w.m_dlg->Store().GetListFilePath());
+    CPlaylistDlg restarted(nullptr, nullptr, w.m_dialogs, w.m_dlg->Store().GetListFilePath());
     restarted.OnInitDialog();
     EXPECT_EQ(restarted.Model().GetCount(), 2);
     EXPECT_EQ(restarted.Model().GetEntryText(1), "/m/y.mp3");

@@ -107,14 +107,14 @@ TEST(EditTrack, PlayerOffersItOnlyWhilePlayingAndByADoubleClickOnTheDisplay)
 
     h.SetEntries({Fixture("id3v1-1.mp3")});
     p.PlayCurrent();
-    ASSERT_EQ(p.m_playing, 1);
-    const std::string before = p.m_info.m_infoTitle;
+    ASSERT_EQ(p.State().m_playing, true);
+    const std::string before = p.State().m_info.m_infoTitle;
     WhenModal(look);
     const QPoint display = CPlayerDlg::DisplayRect().center();
     QTest::mouseDClick(&p, Qt::LeftButton, {}, display);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shownTitle, before);
-    EXPECT_EQ(p.m_info.m_infoTitle, before);
+    EXPECT_EQ(p.State().m_info.m_infoTitle, before);
     // A double click on the buttons' row is not on the display.
     QTest::mouseDClick(&p, Qt::LeftButton, {}, QPoint(display.x(), CPlayerDlg::DisplayRect().bottom() + 5));
     WhenModal(look);
@@ -149,8 +149,8 @@ TEST(ScrollingTitle, Id3v1ThenId3v2ThenTheFileName)
     p.OnInitDialog();
     h.SetEntries({tagged, bare});
     p.PlayCurrent();
-    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Étude in v2");
-    EXPECT_EQ(p.m_info.m_infoTitle, "");
+    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Étude in v2");
+    EXPECT_EQ(p.State().m_info.m_infoTitle, "");
     p.NextTrack();
-    EXPECT_EQ(p.m_titleLabel.GetSegment(0).m_text, "Bare Song.final");
+    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Bare Song.final");
 }

@@ -20,9 +20,9 @@
 namespace {
 const char *PlayState(const CPlayerDlg &player)
 {
-    if (player.m_playing == 0)
+    if (!player.State().m_playing)
         return "stopped";
-    return player.m_paused ? "paused" : "playing";
+    return player.State().m_paused ? "paused" : "playing";
 }
 
 int Usage()
@@ -71,9 +71,9 @@ int main(int argc, char *argv[])
     // The timer that ends the run comes first: Play may run a dialog of its own.
     int status = 0;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &player, [&] {
-        std::printf("title: %s\n", player.m_titleLabel.GetSegment(0).m_text.c_str());
+        std::printf("title: %s\n", player.TitleLabel().GetSegment(0).m_text.c_str());
         std::printf("state: %s\n", PlayState(player));
-        std::printf("elapsed: %s\n", player.m_elapsedText.empty() ? "-" : player.m_elapsedText.c_str());
+        std::printf("elapsed: %s\n", player.State().m_elapsedText.empty() ? "-" : player.State().m_elapsedText.c_str());
         // The readout moves once a second; the device's own position is read now.
         char position[32] = "";
         if (player.Platform().m_media &&
@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
             std::printf("position: %s ms\n", position);
         else
             std::printf("position: -\n");
-        std::printf("track: %s\n", player.m_currentPath.c_str());
+        std::printf("track: %s\n", player.State().m_currentPath.c_str());
         std::fflush(stdout);
         if (!screenshot.isEmpty()) {
             QScreen *screen = QGuiApplication::primaryScreen();
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
     if (player.Playlist().GetCount() == 0)
         std::fprintf(stderr, "kestrofon-snapshot: the list is empty\n");
     else
-        player.OnCommand(1004); // Play
+        player.OnCommand(kControlPlay);
     player.exec();
     return status;
 }

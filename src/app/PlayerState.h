@@ -1,0 +1,45 @@
+#pragma once
+// Everything the player knows about what it is doing: the play state, the
+// play modes, the current track and its information, the position shown, the
+// shuffle order and the playlist window's countdown. A plain value owned by
+// the transport rules (CTransport); the window, the desktop and the tests read
+// it through CPlayerDlg::State() and change it only through the player's
+// operations.
+
+#include "trackinfo/TrackInfo.h"
+
+#include <string>
+#include <vector>
+
+struct SPlayerState {
+    // Stopped (false, false), playing (true, false) or paused (true, true).
+    bool m_playing = false;
+    bool m_paused = false;
+    // The play modes; repeat one and repeat list are never both on.
+    bool m_repeatOne = false;
+    bool m_repeatAll = false;
+    bool m_shuffle = false;
+    bool m_playlistShown = false;
+
+    // The path of the entry that plays (or played last), as the list holds it.
+    std::string m_currentPath;
+    // The current track's fields, and the title that scrolls while it plays.
+    CTrackInfo m_info;
+    std::string m_scrollTitle;
+    // The length replied at the track's start: in milliseconds, and as the
+    // 32-bit seconds the time readout and the end test use.
+    double m_trackLengthMs = 0.0;
+    float m_trackLength = 0.0f;
+    // The last position's text ("3:25"), empty when cleared.
+    std::string m_elapsedText;
+
+    // Shuffle: one place per entry, built at the first pick, and the next
+    // place to take; m_pickedIndex is the entry the last pick chose.
+    std::vector<int> m_shuffleOrder;
+    bool m_shuffleReady = false;
+    int m_shufflePos = 0;
+    int m_pickedIndex = 0;
+
+    // The playlist window's auto-hide countdown: 0 to 5 counting, 6 done.
+    int m_autoHideCount = 0;
+};

@@ -1,0 +1,114 @@
+#pragma once
+// The player's rules, apart from its window: the transport commands and play
+// modes (which entry plays next, how the play state changes, which modes a
+// press may switch), the media commands they send, the position update of the
+// 1-second tick with its end-of-track test, and the playlist window's
+// auto-hide countdown of the 650 ms tick. It owns the player's state; what the
+// rules show goes to the window through ITransportView, what the panel shows
+// to the panel presenter. The state changes as if every media command had
+// succeeded.
+//
+// No widgets: tests drive it with the platform bundle, a playlist model, the
+// panel simulator and a recording view. GUI thread only; the media service's
+// commands block until the device has done them.
+
+#include "app/PlayerPlatform.h"
+#include "app/PlayerState.h"
+#include "app/TransportView.h"
+
+#include <string>
+
+class CPanelPresenter;
+class CPlaylistModel;
+
+class CTransport
+{
+  public:
+    static constexpr int kStatusReplySize = 1024;
+    static constexpr const char *kIdleTitle = "Kestrofon";
+
+    // All four must outlive the transport.
+    CTransport(SPlayerPlatform &platform, CPlaylistModel &list, CPanelPresenter &panel, ITransportView &view);
+
+    const SPlayerState &State() const { return m_state; }
+
+    // ---- Transport commands and play modes (Transport.cpp) ----
+    // Play: resumes a paused track, else starts the current entry (offering
+    // the Add File dialog on an empty list unless shuffle is on).
+    void PlayCurrent();
+    void NextTrack();
+    void PreviousTrack();
+    void StopTrack();
+    void TogglePause();
+    // Refused (the image's latch cleared) while the other repeat mode is on.
+    void ToggleRepeatOne();
+    void ToggleRepeatAll();
+    void ToggleShuffle();
+    // The shuffle pick into m_pickedIndex, from an order built at the first
+    // pick; the generator is reseeded from the current second every time.
+    void PickRandom(int count);
+    // The end-of-track rule: the next entry by the play modes, or a stop.
+    void AdvanceAtEnd();
+    void EjectAll();
+    // Whole seconds of the playing track, ending a pause; nothing while stopped.
+    void SeekTo(double seconds);
+    // From the current position, kept within the track.
+    void SeekBy(double deltaSeconds);
+
+    // ---- Media commands and track information (PlaybackEngine.cpp) ----
+    void CloseTrack();
+    void OpenTrack(const std::string &path);
+    void PlayFrom(int offsetMs);
+    // Where Next and Previous start a file of this mean bitrate (kbit/s, 0
+    // for no frames): files of a plain bitrate at 0, others at 2000 ms.
+    static int StartOffset(int bitrate);
+    int StartOffset() const { return StartOffset(m_state.m_info.m_infoBitrate); }
+    // The seek to whole seconds of a file of this bitrate.
+    static std::string SeekCommand(double seconds, int bitrate);
+    // A status reply's leading number; a failed or empty reply reads as 0.
+    double ReadStatusMs(const char *query);
+    // Reads the length, prepares the time readout and starts the position timer.
+    void BeginTracking();
+    void LoadTrackInfo(const std::string &path);
+    // LoadTrackInfo and OpenTrack at once: the frame walk runs on a thread of
+    // its own while the media service opens (and scans) the same file.
+    void LoadTrackInfoWhileOpening(const std::string &path);
+
+    // ---- The ticks' decisions (TransportTick.cpp) ----
+    // The 1-second tick: the position read, shown, sent to the panel, and the
+    // end test that advances. Nothing while paused.
+    void UpdatePosition();
+    // (position + 1 ms) reaches the length; exact in milliseconds for lengths
+    // of 32768 s and more, where the 32-bit length rounds by more than 1 ms.
+    static bool TrackEnded(double positionMs, double lengthMs, float lengthSeconds);
+    // "m:ss" of whole minutes and seconds.
+    static std::string ElapsedText(int minutes, int seconds);
+    // The elapsed text, remembered in the state and shown; empty clears.
+    void ShowElapsed(const std::string &text);
+    // One step of the playlist window's countdown.
+    struct SAutoHideStep {
+        enum class EAction { None, Count, Hide } m_action = EAction::None;
+        int m_secondsLeft = 0; // with Count: what the caption shows
+    };
+    SAutoHideStep AutoHideTick();
+    // Ends a running countdown; true when one was running.
+    bool EndAutoHide();
+
+    // ---- What the playlist window sets ----
+    void SetPlaylistShown(bool shown) { m_state.m_playlistShown = shown; }
+    void SetCurrentPath(const std::string &path) { m_state.m_currentPath = path; }
+
+  private:
+    enum class EStep { Next, Previous };
+    void StartCurrent();
+    void CopyEntryText(int index);
+    void ChooseStepEntry(EStep step);
+    void StartChosenEntry();
+    void FlipMode(bool &flag, int bit);
+
+    SPlayerPlatform &m_platform;
+    CPlaylistModel &m_list;
+    CPanelPresenter &m_panel;
+    ITransportView &m_view;
+    SPlayerState m_state;
+};

@@ -1,0 +1,209 @@
+#include "panel/PanelPresenter.h"
+
+#include "panel/PanelKeyFlags.h"
+
+#include <utility>
+
+using EKey = IPanelPlayer::EKeyCommand;
+
+CPanelPresenter::CPanelPresenter(CPanelLink::VersionRecord version, std::shared_ptr<CPortAccess> ports,
+                                 std::shared_ptr<CPanelDevice> device, CPanelLink::SleepFunction sleep,
+                                 IPanelPlayer &player)
+    : m_link(std::move(ports), std::move(device), version, std::move(sleep)), m_player(player)
+{
+}
+
+void CPanelPresenter::Start()
+{
+    m_link.DetectSystem();
+    m_link.Open();
+    Startup();
+}
+
+// Keys pressed before the start are dropped.
+void CPanelPresenter::Startup()
+{
+    if (!Usable())
+        return;
+    if (m_link.m_portMode) {
+        m_link.PortClearKeys();
+    } else {
+        m_link.DriverReadKeys();
+        m_link.DriverClearKeys();
+    }
+    Send(kPanelPlayerState, 3);
+    Send(kPanelDisplay, 1);
+    m_indicators += kStoppedBit;
+    SendIndicators();
+    ResetTime();
+}
+
+void CPanelPresenter::Goodbye(int portData)
+{
+    Send(kPanelGoodbye, 0);
+    Send(kPanelPlayerState, m_link.m_portMode ? portData : 0);
+    m_link.Close();
+}
+
+void CPanelPresenter::Send(EPanelCommand command, int data)
+{
+    if (Usable())
+        m_link.Send(static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(data));
+}
+
+void CPanelPresenter::SendIndicators()
+{
+    Send(kPanelIndicators, m_indicators);
+}
+
+void CPanelPresenter::AdjustIndicators(int delta)
+{
+    if (Usable())
+        m_indicators += delta;
+}
+
+void CPanelPresenter::IndicatePlaying(bool playing, bool paused)
+{
+    if (!Usable())
+        return;
+    if (!playing && !paused)
+        m_indicators += kPlayingBit - kStoppedBit;
+    else if (playing && paused)
+        m_indicators += kPlayingBit - kPausedBit;
+    SendIndicators();
+}
+
+void CPanelPresenter::SendStatus(int minutes, int seconds)
+{
+    m_elapsedMin = minutes;
+    m_elapsedSec = seconds;
+    if (!Usable())
+        return;
+    const int n = m_player.PanelTrackNumber();
+    Send(kPanelSeconds, seconds);
+    Send(kPanelMinutes, minutes);
+    m_indicators += m_blinkOn ? -kBlinkBit : kBlinkBit;
+    m_blinkOn = !m_blinkOn;
+    SendIndicators();
+    if (n < 100) {
+        Send(kPanelTrackLow, n);
+        Send(kPanelTrackHigh, 0);
+    } else if (n < 1000) {
+        Send(kPanelTrackLow, n % 256);
+        Send(kPanelTrackHigh, n / 256);
+    }
+}
+
+void CPanelPresenter::ResetTime()
+{
+    if (!Usable())
+        return;
+    Send(kPanelSeconds, 0);
+    Send(kPanelMinutes, 0);
+    if (!m_blinkOn) {
+        m_indicators += kBlinkBit;
+        SendIndicators();
+        m_blinkOn = true;
+    }
+}
+
+void CPanelPresenter::Tick()
+{
+    ++m_refreshTick;
+    if (!Usable())
+        return;
+    if (m_refreshTick == 4) {
+        Send(kPanelPlayerState, 1);
+        Send(kPanelDisplay, 1);
+        SendIndicators();
+        if (!m_player.PanelFlags().m_playing)
+            SendStatus(0, 0);
+        else
+            SendStatus(m_elapsedMin, m_elapsedSec);
+        m_refreshTick = 0;
+    }
+    if (m_link.m_portMode) {
+        m_link.PortReadKeys();
+    } else {
+        m_link.DriverReadKeys();
+        m_link.DriverClearKeys();
+    }
+    DispatchKeys();
+}
+
+void CPanelPresenter::AllModesOff()
+{
+    if (m_player.PanelFlags().m_shuffle)
+        m_player.RunPanelCommand(EKey::Shuffle);
+    if (m_player.PanelFlags().m_repeatAll)
+        m_player.RunPanelCommand(EKey::RepeatAll);
+    if (m_player.PanelFlags().m_repeatOne)
+        m_player.RunPanelCommand(EKey::RepeatOne);
+}
+
+// A mode flips, and its image with it.
+void CPanelPresenter::ToggleMode(EKey mode)
+{
+    m_player.RunPanelCommand(mode);
+    m_player.ToggleModeImage(mode);
+}
+
+void CPanelPresenter::DispatchKeys()
+{
+    const int flags = PanelKeyFlags;
+    if (flags & kPanelKeyPlay) {
+        const IPanelPlayer::SFlags state = m_player.PanelFlags();
+        if (state.m_playing)
+            m_player.RunPanelCommand(EKey::Pause);
+        else if (!state.m_paused)
+            m_player.RunPanelCommand(EKey::Play);
+    }
+    if ((flags & kPanelKeyStop) && m_player.PanelFlags().m_playing)
+        m_player.RunPanelCommand(EKey::Stop);
+    if (flags & kPanelKeyNext)
+        m_player.RunPanelCommand(EKey::Next);
+    if (flags & kPanelKeyPrevious)
+        m_player.RunPanelCommand(EKey::Previous);
+    m_player.RefreshPictures();
+    if (!(flags & kPanelKeyMode))
+        return;
+    // The mode key walks: shuffle; shuffle and repeat one; shuffle and repeat
+    // list; repeat list; repeat one; no mode.
+    switch (m_modeStep) {
+    case 0:
+        if (m_player.PanelFlags().m_repeatOne)
+            m_player.RunPanelCommand(EKey::RepeatOne);
+        if (m_player.PanelFlags().m_repeatAll)
+            m_player.RunPanelCommand(EKey::RepeatAll);
+        ToggleMode(EKey::Shuffle);
+        m_modeStep = 1;
+        break;
+    case 1:
+        if (m_player.PanelFlags().m_repeatAll)
+            m_player.RunPanelCommand(EKey::RepeatAll);
+        ToggleMode(EKey::RepeatOne);
+        m_modeStep = 2;
+        break;
+    case 2:
+        if (m_player.PanelFlags().m_repeatOne)
+            m_player.RunPanelCommand(EKey::RepeatOne);
+        ToggleMode(EKey::RepeatAll);
+        m_modeStep = 3;
+        break;
+    case 3:
+        AllModesOff();
+        ToggleMode(EKey::RepeatAll);
+        m_modeStep = 4;
+        break;
+    case 4:
+        AllModesOff();
+        ToggleMode(EKey::RepeatOne);
+        m_modeStep = 5;
+        break;
+    default:
+        AllModesOff();
+        m_modeStep = 0;
+        break;
+    }
+    m_player.RepaintPictures();
+}

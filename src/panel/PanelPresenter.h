@@ -1,0 +1,73 @@
+#pragma once
+// The player on the notebook's panel: it owns the panel link and what the
+// panel shows (the indicator byte with its blink bit, the elapsed time and
+// track number), sends the start-up, refresh and good-bye sequences, and turns
+// the panel keys into the player's operations (the mode key walks through the
+// play modes). Without a usable link nothing is sent and the indicator byte is
+// left alone. Window thread only; no widgets.
+
+#include "panel/PanelLink.h"
+#include "panel/PanelPlayer.h"
+#include "platform/ports/EcPorts.h"
+
+class CPanelPresenter
+{
+  public:
+    // The indicator byte's bits. The play state moves between its three bits
+    // by adding their differences, as the rules have always done.
+    static constexpr int kStoppedBit = 0x04;
+    static constexpr int kPausedBit = 0x08;
+    static constexpr int kPlayingBit = 0x10;
+    static constexpr int kRepeatAllBit = 0x01;
+    static constexpr int kRepeatOneBit = 0x02;
+    static constexpr int kShuffleBit = 0x20;
+    static constexpr int kBlinkBit = 0x40;
+
+    CPanelPresenter(CPanelLink::VersionRecord version, std::shared_ptr<CPortAccess> ports,
+                    std::shared_ptr<CPanelDevice> device, CPanelLink::SleepFunction sleep, IPanelPlayer &player);
+
+    // Detects the system, opens the link and sends the start-up sequence.
+    void Start();
+    // The good-bye sequence (portData for the port link's last state), then
+    // the link closes.
+    void Goodbye(int portData);
+
+    bool Usable() const { return m_link.Usable(); }
+    void Send(EPanelCommand command, int data);
+    void SendIndicators();
+    // Adds delta to the indicator byte, when the link is usable.
+    void AdjustIndicators(int delta);
+    // The play bits as a start from stopped or paused sets them, then sent.
+    void IndicatePlaying(bool playing, bool paused);
+    // The elapsed time and the current track's number, with a blink.
+    void SendStatus(int minutes, int seconds);
+    // 0:00 on the panel, the blink bit on.
+    void ResetTime();
+    // The panel's share of a 650 ms tick: a refresh every fourth tick, then
+    // the keys read and dispatched.
+    void Tick();
+    void DispatchKeys();
+
+    int Indicators() const { return m_indicators; }
+    int RefreshTick() const { return m_refreshTick; }
+    int ModeStep() const { return m_modeStep; }
+    bool BlinkOn() const { return m_blinkOn; }
+    int ElapsedMinutes() const { return m_elapsedMin; }
+    int ElapsedSeconds() const { return m_elapsedSec; }
+    CPanelLink &Link() { return m_link; }
+
+  private:
+    void Startup();
+    void AllModesOff();
+    void ToggleMode(IPanelPlayer::EKeyCommand mode);
+
+    CPanelLink m_link;
+    IPanelPlayer &m_player;
+    int m_indicators = 0;
+    bool m_blinkOn = false;
+    int m_refreshTick = 0; // 0..3; the fourth tick refreshes
+    int m_modeStep = 0;    // where the mode key's walk stands, 0..5
+    // The last time sent, which the refresh sends again (0:00 while stopped).
+    int m_elapsedMin = 0;
+    int m_elapsedSec = 0;
+};
