@@ -1,0 +1,344 @@
+// The transport rules without a window: no QApplication, no widget. The rules
+// run over the platform bundle with a scripted media service, the panel over
+// the embedded-controller simulator, and a view that records what it is asked
+// to show.
+#include "app/Transport.h"
+#include "panel/PanelPresenter.h"
+#include "platform/ports/EcSimulator.h"
+#include "playlist/PlaylistModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Commands = std::vector<std::string>;
+
+namespace
+{
+std::string Fixture(const char *name)
+{
+    const char *dir = std::getenv("KESTROFON_FIXTURES");
+    return std::string(dir ? dir : "tests/fixtures") + "/" + name;
+}
+
+class CScriptedMedia : public IMediaService
+{
+  public:
+    int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *) override
+    {
+        m_sent.emplace_back(command);
+        const std::string answer = command == "status mpeg length"     ? m_length
+                                   : command == "status mpeg position" ? m_position
+                                                                       : "";
+        if (reply && replySize > 0) {
+            std::strncpy(reply, answer.c_str(), replySize - 1);
+            reply[replySize - 1] = '\0';
+        }
+        return 0;
+    }
+    Commands Take() { return std::exchange(m_sent, {}); }
+    Commands m_sent;
+    std::string m_length = "180000";
+    std::string m_position = "0";
+};
+
+class CFixedClock : public ISystemClock
+{
+  public:
+    std::time_t CurrentSecond() override { return 1765768923; }
+    void Sleep(std::chrono::milliseconds) override {}
+};
+
+class CNoDrives : public ICdromDrives
+{
+  public:
+    std::vector<std::string> ListDrives() override { return {}; }
+    int OpenDoor(const std::string &) override { return 0; }
+};
+
+class CRecordingView : public ITransportView
+{
+  public:
+    void ShowTitle(const std::string &text) override { m_title = text; }
+    void ShowElapsed(const std::string &text) override { m_elapsed = text; }
+    void ShowPosition(double) override {}
+    void PrepareTimeReadout(float lengthSeconds) override { m_range = lengthSeconds; }
+    void AllowSeekDrag(bool allowed) override { m_seekDrag = allowed; }
+    void StartPositionTimer() override { m_positionTimer = true; }
+    void StopPositionTimer() override { m_positionTimer = false; }
+    void RedrawList() override { ++m_redraws; }
+    void ModeRefused(EMode mode) override { m_refused.push_back(mode); }
+    bool AddFiles() override
+    {
+        ++m_addFilesAsked;
+        return false;
+    }
+    bool Ending() const override { return false; }
+    void Notify(IPlayerNotices::EChange change) override { m_notices.push_back(change); }
+
+    std::string m_title = "Kestrofon";
+    std::string m_elapsed;
+    float m_range = 0.0f;
+    bool m_seekDrag = false;
+    bool m_positionTimer = false;
+    int m_redraws = 0;
+    int m_addFilesAsked = 0;
+    std::vector<EMode> m_refused;
+    std::vector<IPlayerNotices::EChange> m_notices;
+};
+
+// The panel reads the flags from the rules, as the player window does.
+class CRulesPanelPlayer : public IPanelPlayer
+{
+  public:
+    SFlags PanelFlags() const override
+    {
+        const SPlayerState &s = m_transport->State();
+        return {s.m_playing, s.m_paused, s.m_repeatOne, s.m_repeatAll, s.m_shuffle};
+    }
+    int PanelTrackNumber() const override { return 1; }
+    void RunPanelCommand(EKeyCommand) override {}
+    void ToggleModeImage(EKeyCommand) override {}
+    void RefreshPictures() override {}
+    void RepaintPictures() override {}
+    const CTransport *m_transport = nullptr;
+};
+
+enum class EState { Stopped, Playing, Paused };
+enum class EEvent { Play, Pause, Stop, Next, Previous };
+
+const char *Name(EState s)
+{
+    return s == EState::Stopped ? "stopped" : s == EState::Playing ? "playing" : "paused";
+}
+
+const char *Name(EEvent e)
+{
+    const char *names[] = {"Play", "Pause", "Stop", "Next", "Previous"};
+    return names[static_cast<int>(e)];
+}
+
+struct SRules {
+    SRules()
+    {
+        auto media = std::make_unique<CScriptedMedia>();
+        m_media = media.get();
+        m_platform.m_media = std::move(media);
+        m_platform.m_clock = std::make_unique<CFixedClock>();
+        m_platform.m_random = std::make_unique<CRandom>();
+        m_platform.m_drives = std::make_unique<CNoDrives>();
+        m_panel.Start();
+        m_panelPlayer.m_transport = &m_transport;
+        for (const char *name : {"mpeg1-l3-cbr128.mp3", "mpeg2-l3-cbr64.mp3", "mpeg25-l3-cbr32.mp3"})
+            m_list.AddEntry(Fixture(name));
+        m_list.SetSelected(0, true);
+    }
+
+    void Reach(EState state)
+    {
+        if (state != EState::Stopped)
+            m_transport.PlayCurrent();
+        if (state == EState::Paused)
+            m_transport.TogglePause();
+        m_media->Take();
+    }
+
+    void Run(EEvent event)
+    {
+        switch (event) {
+        case EEvent::Play:
+            return m_transport.PlayCurrent();
+        case EEvent::Pause:
+            return m_transport.TogglePause();
+        case EEvent::Stop:
+            return m_transport.StopTrack();
+        case EEvent::Next:
+            return m_transport.NextTrack();
+        case EEvent::Previous:
+            return m_transport.PreviousTrack();
+        }
+    }
+
+    EState Now() const
+    {
+        const SPlayerState &s = m_transport.State();
+        return !s.m_playing ? EState::Stopped : s.m_paused ? EState::Paused : EState::Playing;
+    }
+
+    SPlayerPlatform m_platform;
+    CScriptedMedia *m_media = nullptr;
+    std::shared_ptr<CEcSimulator> m_ec = std::make_shared<CEcSimulator>();
+    CRulesPanelPlayer m_panelPlayer;
+    // The port link of the old system family: always usable.
+    CPanelPresenter m_panel{{true, 4, 10, CPanelLink::kPlatformWindows}, m_ec, nullptr,
+                            [](std::chrono::milliseconds) {}, m_panelPlayer};
+    CPlaylistModel m_list;
+    CRecordingView m_view;
+    CTransport m_transport{m_platform, m_list, m_panel, m_view};
+};
+
+Commands Start(const std::string &path)
+{
+    return {"stop mpeg", "close mpeg", "open \"" + path + "\" type mpegvideo alias mpeg", "play mpeg from 0 notify",
+            "status mpeg length"};
+}
+} // namespace
+
+// Every transport event in every play state: the state it leads to, the
+// media commands it sends, the indicator byte the panel holds afterwards and
+// the entry that is current.
+TEST(TransportRules, EveryEventInEveryState)
+{
+    const std::string a = Fixture("mpeg1-l3-cbr128.mp3"), b = Fixture("mpeg2-l3-cbr64.mp3"),
+                      c = Fixture("mpeg25-l3-cbr32.mp3");
+    const Commands none, close = {"stop mpeg", "close mpeg"};
+    constexpr int kBlink = CPanelPresenter::kBlinkBit;
+    const int stopped = CPanelPresenter::kStoppedBit | kBlink, playing = CPanelPresenter::kPlayingBit | kBlink,
+              paused = CPanelPresenter::kPausedBit | kBlink;
+    struct Case {
+        EState from;
+        EEvent event;
+        EState to;
+        Commands sent;
+        int indicators;
+        std::string current;
+    } cases[] = {
+        {EState::Stopped, EEvent::Play, EState::Playing, Start(a), playing, a},
+        {EState::Playing, EEvent::Play, EState::Playing, Start(a), playing, a}, // starts again
+        {EState::Paused, EEvent::Play, EState::Playing, {"resume mpeg", "status mpeg length"}, playing, a},
+        {EState::Stopped, EEvent::Pause, EState::Stopped, none, stopped, ""},
+        {EState::Playing, EEvent::Pause, EState::Paused, {"pause mpeg"}, paused, a},
+        {EState::Paused, EEvent::Pause, EState::Playing, {"resume mpeg"}, playing, a},
+        {EState::Stopped, EEvent::Stop, EState::Stopped, none, stopped, ""},
+        {EState::Playing, EEvent::Stop, EState::Stopped, close, stopped, a},
+        {EState::Paused, EEvent::Stop, EState::Stopped, close, stopped, a},
+        {EState::Stopped, EEvent::Next, EState::Playing, Start(b), playing, b},
+        {EState::Playing, EEvent::Next, EState::Playing, Start(b), playing, b},
+        {EState::Paused, EEvent::Next, EState::Playing, Start(b), playing, b}, // closed, not resumed
+        {EState::Stopped, EEvent::Previous, EState::Playing, Start(c), playing, c}, // wraps to the last
+        {EState::Playing, EEvent::Previous, EState::Playing, Start(c), playing, c},
+        {EState::Paused, EEvent::Previous, EState::Playing, Start(c), playing, c},
+    };
+    for (const Case &t : cases) {
+        SRules r;
+        r.Reach(t.from);
+        r.Run(t.event);
+        const std::string where = std::string(Name(t.from)) + " + " + Name(t.event);
+        EXPECT_EQ(r.Now(), t.to) << where;
+        EXPECT_EQ(r.m_media->Take(), t.sent) << where;
+        EXPECT_EQ(r.m_panel.Indicators(), t.indicators) << where;
+        EXPECT_EQ(r.m_ec->State().indicators, t.indicators) << where; // and the panel shows it
+        EXPECT_EQ(r.m_transport.State().m_currentPath, t.current) << where;
+        EXPECT_EQ(r.m_view.m_positionTimer, t.to != EState::Stopped) << where;
+        EXPECT_EQ(r.m_view.m_title, t.to == EState::Stopped ? "Kestrofon" : r.m_transport.State().m_scrollTitle)
+            << where;
+    }
+}
+
+// The modes: each press flips its mode and indicator bit; a repeat mode is
+// refused while the other is on, and the view hears of the refusal.
+TEST(TransportRules, ModesAndTheirRefusals)
+{
+    using EMode = ITransportView::EMode;
+    struct Case {
+        bool repeatOne, repeatAll; // before
+        EMode pressed;
+        bool refused;
+    } cases[] = {
+        {false, false, EMode::RepeatOne, false}, {false, false, EMode::RepeatAll, false},
+        {true, false, EMode::RepeatAll, true},   {false, true, EMode::RepeatOne, true},
+        {true, false, EMode::RepeatOne, false},  {false, true, EMode::Shuffle, false},
+    };
+    for (const Case &c : cases) {
+        SRules r;
+        if (c.repeatOne)
+            r.m_transport.ToggleRepeatOne();
+        if (c.repeatAll)
+            r.m_transport.ToggleRepeatAll();
+        const SPlayerState before = r.m_transport.State();
+        const int indicators = r.m_panel.Indicators();
+        c.pressed == EMode::RepeatOne   ? r.m_transport.ToggleRepeatOne()
+        : c.pressed == EMode::RepeatAll ? r.m_transport.ToggleRepeatAll()
+                                        : r.m_transport.ToggleShuffle();
+        const SPlayerState &after = r.m_transport.State();
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(r.m_view.m_refused, c.refused ? std::vector<EMode>{c.pressed} : std::vector<EMode>{}) << row;
+        const bool flipped[] = {after.m_repeatOne != before.m_repeatOne, after.m_repeatAll != before.m_repeatAll,
+                                after.m_shuffle != before.m_shuffle};
+        const int bits[] = {CPanelPresenter::kRepeatOneBit, CPanelPresenter::kRepeatAllBit,
+                            CPanelPresenter::kShuffleBit};
+        const int mode = static_cast<int>(c.pressed);
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(flipped[m], m == mode && !c.refused) << row << " mode " << m;
+        const bool on = mode == 0 ? after.m_repeatOne : mode == 1 ? after.m_repeatAll : after.m_shuffle;
+        EXPECT_EQ(r.m_panel.Indicators() - indicators, c.refused ? 0 : on ? bits[mode] : -bits[mode]) << row;
+        EXPECT_FALSE(after.m_repeatOne && after.m_repeatAll) << row;
+    }
+}
+
+// The 1-second tick: the position shown, and at the end the advance (here to
+// the next entry), with the readout cleared first.
+TEST(TransportRules, PositionTickShowsTheTimeAndAdvancesAtTheEnd)
+{
+    SRules r;
+    r.m_transport.PlayCurrent();
+    r.m_media->Take();
+    r.m_media->m_position = "61999";
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(r.m_transport.State().m_elapsedText, "1:01");
+    EXPECT_EQ(r.m_ec->State().minutes, 1);
+    EXPECT_EQ(r.m_ec->State().seconds, 1);
+    EXPECT_EQ(r.m_media->Take(), Commands{"status mpeg position"});
+
+    r.m_media->m_position = "179999"; // + 1 ms reaches the length
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+    EXPECT_EQ(r.m_transport.State().m_elapsedText, "");
+    EXPECT_TRUE(r.m_view.m_positionTimer); // started again for the new track
+
+    r.m_transport.TogglePause(); // paused: the tick reads nothing
+    r.m_media->Take();
+    r.m_transport.UpdatePosition();
+    EXPECT_TRUE(r.m_media->Take().empty());
+}
+
+// The 650 ms tick's countdown: five captions, then the hide, then nothing;
+// ending it by hand at any count before the hide stops it.
+TEST(TransportRules, AutoHideCountdown)
+{
+    using EAction = CTransport::SAutoHideStep::EAction;
+    SRules r;
+    for (int left = 5; left >= 1; --left) {
+        const CTransport::SAutoHideStep step = r.m_transport.AutoHideTick();
+        EXPECT_EQ(step.m_action, EAction::Count);
+        EXPECT_EQ(step.m_secondsLeft, left);
+    }
+    EXPECT_EQ(r.m_transport.AutoHideTick().m_action, EAction::Hide);
+    EXPECT_EQ(r.m_transport.AutoHideTick().m_action, EAction::None);
+    EXPECT_FALSE(r.m_transport.EndAutoHide());
+
+    SRules early;
+    early.m_transport.AutoHideTick();
+    EXPECT_TRUE(early.m_transport.EndAutoHide());
+    EXPECT_EQ(early.m_transport.AutoHideTick().m_action, EAction::None);
+}
+
+// Play on an empty list asks for files unless shuffle is on; nothing starts
+// when none are added.
+TEST(TransportRules, PlayOnAnEmptyListAsksForFilesUnlessShuffling)
+{
+    for (const bool shuffle : {false, true}) {
+        SRules r;
+        r.m_list.ResetList();
+        if (shuffle)
+            r.m_transport.ToggleShuffle();
+        r.m_transport.PlayCurrent();
+        EXPECT_EQ(r.m_view.m_addFilesAsked, shuffle ? 0 : 1);
+        EXPECT_EQ(r.Now(), EState::Stopped);
+        EXPECT_TRUE(r.m_media->Take().empty());
+    }
+}
