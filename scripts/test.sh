@@ -8,6 +8,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/install-deps.sh
+# The source folders include one another in one direction only.
+python3 scripts/check-includes.py
 
 # Tests never see the real home folder.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-test-home.XXXXXX")

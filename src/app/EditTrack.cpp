@@ -3,7 +3,7 @@
 #include "app/PlayerDlg.h"
 
 #include "platform/res/Resources.h"
-#include "trackinfo/EditTrackDlg.h"
+#include "edittrack/EditTrackDlg.h"
 
 #include <QMouseEvent>
 

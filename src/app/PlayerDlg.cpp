@@ -1,6 +1,6 @@
 #include "app/PlayerDlg.h"
 
-#include "desktop/WindowPlaces.h"
+#include "places/WindowPlaces.h"
 #include "panel/PanelKeyFlags.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"

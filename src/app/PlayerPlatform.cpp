@@ -1,6 +1,6 @@
 #include "app/PlayerPlatform.h"
 
-#include "desktop/Settings.h"
+#include "settings/Settings.h"
 #include "platform/dialogs/QtFileDialogs.h"
 #include "platform/drives/CdromDrives.h"
 #include "platform/media/MediaService.h"

@@ -1,6 +1,6 @@
 #include "desktop/CommandLine.h"
 
-#include "desktop/TagCodePageOption.h"
+#include "settings/TagCodePageOption.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

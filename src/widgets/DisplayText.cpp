@@ -1,6 +1,6 @@
 #include "widgets/DisplayText.h"
 
-#include "desktop/TagText.h"
+#include "text/TagText.h"
 
 QString DisplayText(std::string_view bytes)
 {

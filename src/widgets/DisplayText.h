@@ -1,6 +1,6 @@
 #pragma once
 // Byte strings (paths, tag fields) become text only for display, by the rule
-// of desktop/TagText.h: UTF-8 where the bytes are valid UTF-8, else the chosen
+// of text/TagText.h: UTF-8 where the bytes are valid UTF-8, else the chosen
 // legacy code page (Windows-1252 unless the user chose another), so every
 // byte shows as some character and nothing is lost or replaced by a question
 // mark. The bytes themselves are never changed.

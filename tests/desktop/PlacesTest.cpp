@@ -2,7 +2,7 @@
 // 1280 x 800 screen with a 1024 x 768 one to its right or, with
 // QT_SCALE_FACTOR=2, one 1280-pixel-wide screen.
 #include "app/PlayerTestSupport.h"
-#include "desktop/WindowPlaces.h"
+#include "places/WindowPlaces.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 // The player's --tag-codepage: used and remembered when given, the remembered
 // one otherwise, a code page the converter cannot use refused.
-#include "desktop/TagCodePageOption.h"
-#include "desktop/TagText.h"
+#include "settings/TagCodePageOption.h"
+#include "text/TagText.h"
 #include "support/ScratchDir.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The one rule by which tag bytes and paths read as text, in the player and
 // the tools: UTF-8 where valid, else the chosen legacy code page through iconv.
-#include "desktop/TagText.h"
+#include "text/TagText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where a window goes to lie wholly on a screen: a table of saved places
 // against the available areas of the screens that exist now.
-#include "desktop/WindowPlace.h"
+#include "places/WindowPlace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "PlaylistWindowSupport.h"
 
 #include "app/PlayerTestSupport.h"
-#include "trackinfo/EditTrackDlg.h"
+#include "edittrack/EditTrackDlg.h"
 #include "trackinfo/TagTitle.h"
 #include "widgets/DisplayText.h"
 

@@ -3,7 +3,7 @@
 // Exit codes: 0 all read, 1 a file unreadable or without MPEG audio frames,
 // 2 usage.
 
-#include "desktop/TagText.h"
+#include "text/TagText.h"
 #include "trackinfo/GenreNames.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TrackInfo.h"
@@ -34,7 +34,7 @@ const char kHelp[] =
     "read or holds no MPEG audio frame (its report is still printed; standard error says which);\n"
     "2 for a usage error.\n";
 
-// Text shown on a terminal: the bytes read as text (desktop/TagText.h), with
+// Text shown on a terminal: the bytes read as text (text/TagText.h), with
 // control characters other than tab and line end as '?', so tag bytes cannot
 // drive the terminal.
 std::string Printable(const std::string &bytes)
@@ -78,7 +78,7 @@ std::string WithoutCr(const std::string &report)
     return out;
 }
 
-// A JSON string. Text mode: the bytes read as text (desktop/TagText.h).
+// A JSON string. Text mode: the bytes read as text (text/TagText.h).
 // Bytes mode: each byte becomes the character of the same number (Latin-1
 // read as Unicode). Either way written as UTF-8, with JSON escapes for the
 // controls.

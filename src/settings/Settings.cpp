@@ -1,4 +1,4 @@
-#include "desktop/Settings.h"
+#include "settings/Settings.h"
 
 #include <QStandardPaths>
 

@@ -1,4 +1,4 @@
-#include "desktop/TagText.h"
+#include "text/TagText.h"
 
 #include <cerrno>
 #include <cstdlib>

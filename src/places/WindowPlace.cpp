@@ -1,4 +1,4 @@
-#include "desktop/WindowPlace.h"
+#include "places/WindowPlace.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include "desktop/DesktopSession.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/OpenFiles.h"
-#include "desktop/Settings.h"
-#include "desktop/TagCodePageOption.h"
+#include "settings/Settings.h"
+#include "settings/TagCodePageOption.h"
 #include "platform/res/Resources.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "trackinfo/EditTrackDlg.h"
+#include "edittrack/EditTrackDlg.h"
 
 #include "platform/res/Resources.h"
 #include "trackinfo/GenreNames.h"

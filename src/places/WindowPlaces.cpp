@@ -1,6 +1,6 @@
-#include "desktop/WindowPlaces.h"
+#include "places/WindowPlaces.h"
 
-#include "desktop/WindowPlace.h"
+#include "places/WindowPlace.h"
 
 #include <QEvent>
 #include <QGuiApplication>

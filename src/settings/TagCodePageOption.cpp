@@ -1,6 +1,6 @@
-#include "desktop/TagCodePageOption.h"
+#include "settings/TagCodePageOption.h"
 
-#include "desktop/TagText.h"
+#include "text/TagText.h"
 
 #include <QSettings>
 
