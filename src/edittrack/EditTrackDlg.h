@@ -5,6 +5,7 @@
 // selected and copied), and "Ok" and the close box close it as Cancel does.
 // GUI thread only.
 
+#include "platform/res/ResourceIds.h"
 #include "trackinfo/TrackInfo.h"
 
 #include <QDialog>
@@ -15,9 +16,11 @@ class CEditTrackDlg : public QDialog
 {
     Q_OBJECT
   public:
-    static constexpr int kResourceId = 170;
-    static constexpr int kTitle = 1024, kArtist = 1026, kAlbum = 1027, kYear = 1028, kGenre = 1029;
-    static constexpr int kComment = 1030, kOk = 1031, kReport = 1038, kTrack = 1040;
+    static constexpr int kResourceId = kDialogEditTrack;
+    static constexpr int kTitle = kControlTrackTitle, kArtist = kControlTrackArtist, kAlbum = kControlTrackAlbum,
+                         kYear = kControlTrackYear, kGenre = kControlTrackGenre;
+    static constexpr int kComment = kControlTrackComment, kOk = kControlTrackOk, kReport = kControlTrackReport,
+                         kTrack = kControlTrackNumber;
     static constexpr int kFontPoints = 8;
 
     // info is the player's; it is read once, here, and not kept.

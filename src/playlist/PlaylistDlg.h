@@ -5,6 +5,7 @@
 // the player window only through IPlaylistHost, which the player hands it.
 // Holds the playlist model and its files. GUI thread only.
 
+#include "platform/res/ResourceIds.h"
 #include "playlist/PlaylistHost.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
@@ -23,14 +24,17 @@ class CPlaylistDlg : public QDialog
   public:
     static constexpr const char *kCaption = "Kestrofon List";
     static constexpr const char *kInitialCaption = "Kestrofon List ";
-    static constexpr int kResourceId = 153;
-    static constexpr int kMenuId = 154;
+    static constexpr int kResourceId = kDialogPlaylist;
+    static constexpr int kMenuId = kMenuPlaylist;
 
     // Commands: buttons and menu items.
-    static constexpr int kAddFile = 1014, kRemoveFile = 1013, kMoveUp = 1015, kMoveDown = 1012;
-    static constexpr int kClear = 32771, kLoadPlaylist = 32772, kSavePlaylist = 32773, kClose = 32774;
-    static constexpr int kSelectAll = 32775, kInvertSelect = 32776, kUnselectAll = 32778, kAbout = 32779;
-    static constexpr int kListControl = 1016;
+    static constexpr int kAddFile = kControlAddFile, kRemoveFile = kControlRemove, kMoveUp = kControlMoveUp,
+                         kMoveDown = kControlMoveDown;
+    static constexpr int kClear = kMenuClear, kLoadPlaylist = kMenuLoadPlaylist, kSavePlaylist = kMenuSavePlaylist,
+                         kClose = kMenuClose;
+    static constexpr int kSelectAll = kMenuSelectAll, kInvertSelect = kMenuInvertSelect,
+                         kUnselectAll = kMenuUnselectAll, kAbout = kMenuAbout;
+    static constexpr int kListControl = kControlList;
 
     // host is the player window (null: no player, as in tools); it and
     // dialogs, the platform's file dialogs, must outlive the window.

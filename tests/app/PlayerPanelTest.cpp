@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "platform/ports/EcPorts.h"
 
 using Sent = std::vector<std::pair<int, int>>;
 
@@ -8,7 +9,12 @@ TEST(PlayerPanel, StartupSequence)
         SPlayerHarness h(link);
         h.m_ec->PressKeys(kPanelKeyPlay); // pressed before the start: dropped
         h.Player().OnInitDialog();
-        EXPECT_EQ(h.TakePanel(), (Sent{{0xC1, 3}, {0xC2, 1}, {0xC5, 0x04}, {0xC6, 0}, {0xC7, 0}, {0xC5, 0x44}}));
+        EXPECT_EQ(h.TakePanel(), (Sent{{kPanelPlayerState, 3},
+                                       {kPanelDisplay, 1},
+                                       {kPanelIndicators, 0x04},
+                                       {kPanelSeconds, 0},
+                                       {kPanelMinutes, 0},
+                                       {kPanelIndicators, 0x44}}));
         EXPECT_EQ(h.Player().Panel().Indicators(), 0x44);
         EXPECT_EQ(h.Player().Panel().BlinkOn(), 1);
         h.Player().OnTick(CPlayerDlg::kTimerTick);
@@ -23,13 +29,13 @@ TEST(PlayerPanel, PlayWithRepeatListAndStopWhileStopped)
     h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
     h.TakePanel();
     h.Player().ToggleRepeatAll();
-    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x45}}));
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x45}}));
     h.Player().PlayCurrent();
-    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x51}}));
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x51}}));
     h.Player().StopTrack();
-    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x45}, {0xC6, 0}, {0xC7, 0}}));
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x45}, {kPanelSeconds, 0}, {kPanelMinutes, 0}}));
     h.Player().StopTrack();
-    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x45}}));
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x45}}));
 }
 
 TEST(PlayerPanel, PauseResumeAndModes)
@@ -45,11 +51,16 @@ TEST(PlayerPanel, PauseResumeAndModes)
     h.Player().ToggleRepeatOne();
     h.Player().ToggleRepeatAll(); // refused: nothing sent
     h.Player().ToggleRepeatOne();
-    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x50}, {0xC5, 0x48}, {0xC5, 0x50}, {0xC5, 0x70}, {0xC5, 0x72}, {0xC5, 0x70}}));
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x50},
+                                   {kPanelIndicators, 0x48},
+                                   {kPanelIndicators, 0x50},
+                                   {kPanelIndicators, 0x70},
+                                   {kPanelIndicators, 0x72},
+                                   {kPanelIndicators, 0x70}}));
     h.Player().TogglePause();
     h.TakePanel();
     h.Player().StopTrack(); // paused to stopped: 0x68 less 4
-    EXPECT_EQ(h.TakePanel(), (Sent{{0xC5, 0x64}, {0xC6, 0}, {0xC7, 0}}));
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x64}, {kPanelSeconds, 0}, {kPanelMinutes, 0}}));
 }
 
 TEST(PlayerPanel, TrackNumbers)
@@ -61,15 +72,17 @@ TEST(PlayerPanel, TrackNumbers)
     struct Case {
         int entry; // 1-based track number
         Sent track;
-    } cases[] = {{5, {{0xC3, 5}, {0xC4, 0}}}, {300, {{0xC3, 44}, {0xC4, 1}}}, {1200, {}},
-                 {255, {{0xC3, -1}, {0xC4, 0}}}}; // low byte 0xFF: the command goes alone
+    } cases[] = {{5, {{kPanelTrackLow, 5}, {kPanelTrackHigh, 0}}},
+                 {300, {{kPanelTrackLow, 44}, {kPanelTrackHigh, 1}}},
+                 {1200, {}},
+                 {255, {{kPanelTrackLow, -1}, {kPanelTrackHigh, 0}}}}; // low byte 0xFF: the command goes alone
     for (const Case &c : cases) {
         h.List().SetSelected(c.entry - 1, true);
         h.TakePanel();
         h.Player().Panel().SendStatus(1, 2);
         Sent sent = h.TakePanel();
         ASSERT_GE(sent.size(), 3u);
-        EXPECT_EQ(Sent(sent.begin(), sent.begin() + 2), (Sent{{0xC6, 2}, {0xC7, 1}}));
+        EXPECT_EQ(Sent(sent.begin(), sent.begin() + 2), (Sent{{kPanelSeconds, 2}, {kPanelMinutes, 1}}));
         EXPECT_EQ(Sent(sent.begin() + 3, sent.end()), c.track) << c.entry;
     }
 }
@@ -80,10 +93,10 @@ TEST(PlayerPanel, PowerOffAndShutdownOnEachLink)
         SPlayerHarness::ELink link;
         bool powerOff;
         Sent goodbye;
-    } cases[] = {{SPlayerHarness::ELink::Port, true, {{0xC8, 0}, {0xC1, 1}}},
-                 {SPlayerHarness::ELink::Driver, true, {{0xC8, 0}, {0xC1, 0}}},
-                 {SPlayerHarness::ELink::Port, false, {{0xC8, 0}, {0xC1, 0}}},
-                 {SPlayerHarness::ELink::Driver, false, {{0xC8, 0}, {0xC1, 0}}}};
+    } cases[] = {{SPlayerHarness::ELink::Port, true, {{kPanelGoodbye, 0}, {kPanelPlayerState, 1}}},
+                 {SPlayerHarness::ELink::Driver, true, {{kPanelGoodbye, 0}, {kPanelPlayerState, 0}}},
+                 {SPlayerHarness::ELink::Port, false, {{kPanelGoodbye, 0}, {kPanelPlayerState, 0}}},
+                 {SPlayerHarness::ELink::Driver, false, {{kPanelGoodbye, 0}, {kPanelPlayerState, 0}}}};
     for (const Case &c : cases) {
         SPlayerHarness h(c.link);
         h.Player().OnInitDialog();
@@ -128,7 +141,8 @@ TEST(PlayerPanelKeys, ModeKeyWalksTheSixModeSets)
     for (const Modes &m : expected) {
         h.m_ec->PressKeys(kPanelKeyMode);
         p.OnTick(CPlayerDlg::kTimerTick);
-        EXPECT_EQ((Modes{p.State().m_shuffle, p.State().m_repeatOne, p.State().m_repeatAll}), m) << p.Panel().ModeStep();
+        EXPECT_EQ((Modes{p.State().m_shuffle, p.State().m_repeatOne, p.State().m_repeatAll}), m)
+            << p.Panel().ModeStep();
         EXPECT_EQ(p.Panel().Indicators() & 0x23, m.shuffle * 0x20 + m.repeatOne * 2 + m.repeatAll);
     }
 }
@@ -177,8 +191,11 @@ TEST(PlayerPanelKeys, RefreshEveryFourthTickOfBothTimers)
     p.OnTick(CPlayerDlg::kTimerTick);
     const Sent sent = h.TakePanel();
     ASSERT_GE(sent.size(), 5u);
-    EXPECT_EQ(Sent(sent.begin(), sent.begin() + 5),
-              (Sent{{0xC1, 1}, {0xC2, 1}, {0xC5, 0x44}, {0xC6, 0}, {0xC7, 0}}));
+    EXPECT_EQ(Sent(sent.begin(), sent.begin() + 5), (Sent{{kPanelPlayerState, 1},
+                                                          {kPanelDisplay, 1},
+                                                          {kPanelIndicators, 0x44},
+                                                          {kPanelSeconds, 0},
+                                                          {kPanelMinutes, 0}}));
     EXPECT_EQ(p.Panel().RefreshTick(), 0);
 
     // While a track plays, the position timer's ticks count too.
@@ -186,7 +203,7 @@ TEST(PlayerPanelKeys, RefreshEveryFourthTickOfBothTimers)
     p.PlayCurrent();
     auto refreshes = [&] {
         const Sent s = h.TakePanel();
-        return std::count(s.begin(), s.end(), std::make_pair(0xC1, 1));
+        return std::count(s.begin(), s.end(), std::pair<int, int>(kPanelPlayerState, 1));
     };
     refreshes();
     p.OnTick(CPlayerDlg::kTimerPosition);

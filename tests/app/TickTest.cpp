@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "platform/ports/EcPorts.h"
 
 TEST(ElapsedText, FormatsMinutesUnpaddedAndSecondsPadded)
 {
@@ -10,8 +11,9 @@ TEST(ElapsedText, FormatsMinutesUnpaddedAndSecondsPadded)
         EXPECT_EQ(CTransport::ElapsedText(c.m, c.s), c.text);
 }
 
-class Tick : public testing::Test {
-protected:
+class Tick : public testing::Test
+{
+  protected:
     SPlayerHarness h{SPlayerHarness::ELink::None};
     CPlayerDlg &p = h.Player();
     void SetUp() override
@@ -28,7 +30,7 @@ TEST_F(Tick, PositionRepliesGiveTheElapsedTime)
         const char *reply;
         const char *text;
         int m, s;
-    } cases[] = {{"5000", "0:05", 0, 5},       {"42000", "0:42", 0, 42}, {"187000", "3:07", 3, 7},
+    } cases[] = {{"5000", "0:05", 0, 5},      {"42000", "0:42", 0, 42}, {"187000", "3:07", 3, 7},
                  {"754000", "12:34", 12, 34}, {"59999", "0:59", 0, 59}, {"60000", "1:00", 1, 0},
                  {"", "0:00", 0, 0},          {"junk", "0:00", 0, 0}};
     h.m_media->m_lengthReply = "900000";
@@ -136,10 +138,10 @@ TEST(TickOrder, OrderWithinOneTickUpdateThenCountdownThenPanelThenClearKeys)
     h.m_media->m_positionReply = "7000";
     h.m_ec->PressKeys(kPanelKeyNext);
     p.OnTick(CPlayerDlg::kTimerPosition);
-    // The position was read and sent before the key acted: 0xC6 7 comes first.
+    // The position was read and sent before the key acted: kPanelSeconds 7 comes first.
     const auto sent = h.TakePanel();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), std::make_pair(0xC6, 7));
+    EXPECT_EQ(sent.front(), (std::pair<int, int>(kPanelSeconds, 7)));
     EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     EXPECT_EQ(p.State().m_autoHideCount, 1);
     EXPECT_EQ(PanelKeyFlags, 0);

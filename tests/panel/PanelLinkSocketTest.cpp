@@ -4,6 +4,7 @@
 #include "panel/PanelLink.h"
 #include "platform/device/PanelDaemonProcess.h"
 #include "platform/device/SocketPanelDevice.h"
+#include "platform/ports/EcPorts.h"
 #include "platform/ports/EcSimulator.h"
 #include "support/ScratchDir.h"
 
@@ -28,10 +29,7 @@ class PanelLinkSocketTest : public testing::Test
         runtime = scratch.Path();
         socketPath = runtime + "/kestrofon/zebkola";
     }
-    void TearDown() override
-    {
-        daemon.Stop();
-    }
+    void TearDown() override { daemon.Stop(); }
 
     void StartDaemon()
     {
@@ -85,9 +83,9 @@ TEST_F(PanelLinkSocketTest, SendsAndReadsKeysThroughTheDaemon)
     EXPECT_EQ(link->m_answers, 1);
     EXPECT_EQ(device->ConnectedPath(), socketPath);
 
-    link->Send(0xC1, 3);
-    link->Send(0xC3, 0xFF);
-    link->Send(0xC4, 1);
+    link->Send(kPanelPlayerState, 3);
+    link->Send(kPanelTrackLow, 0xFF);
+    link->Send(kPanelTrackHigh, 1);
     EXPECT_EQ(daemon.ReadLine(), "C1 03");
     EXPECT_EQ(daemon.ReadLine(), "C3");
     EXPECT_EQ(daemon.ReadLine(), "C4 01");
@@ -112,7 +110,7 @@ TEST_F(PanelLinkSocketTest, WithoutTheDaemonTheLinkIsNotOpenAndSendsNothing)
     EXPECT_FALSE(link->Usable());
 
     const auto start = std::chrono::steady_clock::now();
-    link->Send(0xC5, 0x44);
+    link->Send(kPanelIndicators, 0x44);
     PanelKeyFlags = 0x20;
     link->ReadKeys();
     link->Close();
@@ -129,8 +127,8 @@ TEST_F(PanelLinkSocketTest, ADaemonThatEndsMidSessionCostsNoWaiting)
     ASSERT_EQ(link->m_open, 1);
     EXPECT_EQ(daemon.Stop(), 0);
 
-    link->Send(0xC5, 0x44);
-    link->Send(0xC6, 0x01);
+    link->Send(kPanelIndicators, 0x44);
+    link->Send(kPanelSeconds, 0x01);
     PanelKeyFlags = 0x20;
     link->ReadKeys();
     EXPECT_EQ(PanelKeyFlags, 0); // a failed read gives no keys
@@ -161,7 +159,7 @@ TEST_F(PanelLinkSocketTest, ALinkFindsItsDaemonAgainAfterAStallOrARestart)
             StartDaemon();
         }
         EXPECT_FALSE(device->IsOpen());
-        link->Send(0xC5, 0x44); // lost: the pause is not over
+        link->Send(kPanelIndicators, 0x44); // lost: the pause is not over
         link->ReadKeys();
         EXPECT_FALSE(device->IsOpen());
 
@@ -169,7 +167,7 @@ TEST_F(PanelLinkSocketTest, ALinkFindsItsDaemonAgainAfterAStallOrARestart)
         PressUntilRead(*link, "next");
         EXPECT_EQ(PanelKeyFlags, 0x04);
         EXPECT_TRUE(device->IsOpen());
-        link->Send(0xC6, 0x12);
+        link->Send(kPanelSeconds, 0x12);
         EXPECT_EQ(daemon.ReadLine(), "C6 12"); // the first line since the loss
     }
     EXPECT_EQ(sleeps, 0);

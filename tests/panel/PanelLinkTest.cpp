@@ -2,6 +2,7 @@
 #include "panel/PanelKeyFlags.h"
 #include "platform/device/LocalPanelDevice.h"
 #include "platform/device/PanelProtocol.h"
+#include "platform/ports/EcPorts.h"
 #include "platform/ports/EcSimulator.h"
 
 #include <gtest/gtest.h>
@@ -113,16 +114,16 @@ TEST_F(PanelLinkTest, PortSendWritesCommandAndData)
 {
     CPanelLink link = MakeLink(kWindows98);
     ec->ClearLog();
-    link.Send(0xC5, 0x44);
-    EXPECT_EQ(ec->Writes(), (Writes{{0x66, 0xC5}, {0x62, 0x44}}));
-    EXPECT_EQ(ec->Commands(), (Commands{{0xC5, 0x44}}));
+    link.Send(kPanelIndicators, 0x44);
+    EXPECT_EQ(ec->Writes(), (Writes{{0x66, kPanelIndicators}, {0x62, 0x44}}));
+    EXPECT_EQ(ec->Commands(), (Commands{{kPanelIndicators, 0x44}}));
     EXPECT_EQ(ec->StatusReads(), 3u); // ready?, command taken?, data taken?
     EXPECT_EQ(ec->State().indicators, 0x44);
 
     ec->ClearLog();
-    link.Send(0xC5, 0xFF); // the reserved value: the command goes alone
-    EXPECT_EQ(ec->Writes(), (Writes{{0x66, 0xC5}}));
-    EXPECT_EQ(ec->Commands(), (Commands{{0xC5, -1}}));
+    link.Send(kPanelIndicators, 0xFF); // the reserved value: the command goes alone
+    EXPECT_EQ(ec->Writes(), (Writes{{0x66, kPanelIndicators}}));
+    EXPECT_EQ(ec->Commands(), (Commands{{kPanelIndicators, -1}}));
 }
 
 TEST_F(PanelLinkTest, PortSendGivesUpOrWaitsByTheStatus)
@@ -137,8 +138,8 @@ TEST_F(PanelLinkTest, PortSendGivesUpOrWaitsByTheStatus)
         Writes writes;
         unsigned statusReads;
     };
-    const Writes both = {{0x66, 0xC6}, {0x62, 0x07}};
-    const Writes commandOnly = {{0x66, 0xC6}};
+    const Writes both = {{0x66, kPanelSeconds}, {0x62, 0x07}};
+    const Writes commandOnly = {{0x66, kPanelSeconds}};
     const int forever = CEcSimulator::kForever;
     const Case cases[] = {
         {"no controller", false, false, 0, 0, 0x07, {}, 1},
@@ -159,7 +160,7 @@ TEST_F(PanelLinkTest, PortSendGivesUpOrWaitsByTheStatus)
         ec->SetOutputFull(c.outputFull);
         ec->HoldBusy(c.holdBusy);
         ec->SetBusyPolls(c.busyPolls);
-        link.PortSend(0xC6, c.data);
+        link.PortSend(kPanelSeconds, c.data);
         EXPECT_EQ(ec->Writes(), c.writes) << c.name;
         EXPECT_EQ(ec->StatusReads(), c.statusReads) << c.name;
     }
@@ -235,14 +236,14 @@ TEST_F(PanelLinkTest, DriverSendWaitsForReadyAroundEachByte)
     CPanelLink link = MakeLink(kWindowsXp);
     ec->ClearLog();
     ec->SetBusyPolls(5);
-    link.Send(0xC5, 0x44);
-    EXPECT_EQ(ec->Commands(), (Commands{{0xC5, 0x44}}));
+    link.Send(kPanelIndicators, 0x44);
+    EXPECT_EQ(ec->Commands(), (Commands{{kPanelIndicators, 0x44}}));
     EXPECT_EQ(ec->StatusReads(), 1u + 6u + 1u + 6u);
     EXPECT_TRUE(sleeps.empty());
 
     ec->ClearLog();
-    link.Send(0xC3, 0xFF);
-    EXPECT_EQ(ec->Commands(), (Commands{{0xC3, -1}}));
+    link.Send(kPanelTrackLow, 0xFF);
+    EXPECT_EQ(ec->Commands(), (Commands{{kPanelTrackLow, -1}}));
 }
 
 TEST_F(PanelLinkTest, DriverSendWritesACommandAgainAfterAWait)
@@ -251,8 +252,8 @@ TEST_F(PanelLinkTest, DriverSendWritesACommandAgainAfterAWait)
     ec->ClearLog();
     ec->SetBusyPolls(1000); // longer than one WaitReady
     onSleep = [this] { ec->SetBusyPolls(0); };
-    link.Send(0xC7, 0x02);
-    EXPECT_EQ(ec->Commands(), (Commands{{0xC7, -1}, {0xC7, 0x02}}));
+    link.Send(kPanelMinutes, 0x02);
+    EXPECT_EQ(ec->Commands(), (Commands{{kPanelMinutes, -1}, {kPanelMinutes, 0x02}}));
     EXPECT_EQ(sleeps, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100)}));
     EXPECT_EQ(ec->State().minutes, 2);
 }
@@ -262,16 +263,16 @@ TEST_F(PanelLinkTest, DriverSendGivesUpAfterTenRounds)
     CPanelLink link = MakeLink(kWindowsXp);
     ec->ClearLog();
     ec->SetBusyPolls(1000); // every byte outlasts WaitReady, every time
-    link.Send(0xC5, 0x10);
+    link.Send(kPanelIndicators, 0x10);
     EXPECT_EQ(sleeps.size(), 10u);
-    EXPECT_EQ(ec->Commands(), Commands(10, {0xC5, -1})); // the data byte never goes
+    EXPECT_EQ(ec->Commands(), Commands(10, {kPanelIndicators, -1})); // the data byte never goes
     EXPECT_EQ(ec->StrayData(), 0u);
 
     sleeps.clear();
     ec->ClearLog();
     ec->SetBusyPolls(0);
     ec->HoldBusy(CEcSimulator::kForever); // never ready at all: nothing is written, nothing slept
-    link.Send(0xC5, 0x10);
+    link.Send(kPanelIndicators, 0x10);
     EXPECT_TRUE(ec->Writes().empty());
     EXPECT_TRUE(sleeps.empty());
     EXPECT_EQ(ec->StatusReads(), 10u * 801u);
@@ -324,7 +325,7 @@ TEST_F(PanelLinkTest, AFailedStatusReadCountsAsBusy)
     EXPECT_EQ(link.m_answers, 0);
     failing->calls.clear();
 
-    link.Send(0xC5, 0x44);
+    link.Send(kPanelIndicators, 0x44);
     EXPECT_EQ(failing->calls[kPanelStatusRead], 10 * 801);
     EXPECT_EQ(failing->calls.count(kPanelCommandWrite), 0u);
     EXPECT_TRUE(sleeps.empty());
@@ -338,7 +339,7 @@ TEST_F(PanelLinkTest, ADeviceThatGoesAwayEndsTheSendAtOnce)
     link.Open();
     failing->calls.clear();
     failing->goneAfter = 3;
-    link.Send(0xC5, 0x44);
+    link.Send(kPanelIndicators, 0x44);
     EXPECT_EQ(failing->calls[kPanelStatusRead], 2); // the probe was the first call
     EXPECT_TRUE(sleeps.empty());
 }

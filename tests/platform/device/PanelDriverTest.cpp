@@ -1,5 +1,6 @@
 #include "platform/device/PanelDriver.h"
 #include "platform/device/LocalPanelDevice.h"
+#include "platform/ports/EcPorts.h"
 #include "platform/ports/EcSimulator.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,12 @@ TEST_F(PanelDriverTest, CarriesOutTheFiveCodes)
 {
     ec.SetBusyPolls(1);
     EXPECT_EQ(Call(kPanelStatusRead, {}), (PanelAnswer{0, {0x00}}));
-    EXPECT_EQ(Call(kPanelCommandWrite, {0xC5, 0, 0, 0}), (PanelAnswer{0, {}}));
+    EXPECT_EQ(Call(kPanelCommandWrite, {kPanelIndicators, 0, 0, 0}), (PanelAnswer{0, {}}));
     EXPECT_EQ(Call(kPanelStatusRead, {}), (PanelAnswer{0, {0x02}}));
     EXPECT_EQ(Call(kPanelStatusRead, {}), (PanelAnswer{0, {0x00}}));
     EXPECT_EQ(Call(kPanelDataWrite, {0x44}), (PanelAnswer{0, {}}));
-    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{0xC5, 0x44}}));
-    EXPECT_EQ(logged, (std::vector<Logged>{{0xC5, 0x44}}));
+    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{kPanelIndicators, 0x44}}));
+    EXPECT_EQ(logged, (std::vector<Logged>{{kPanelIndicators, 0x44}}));
 
     ec.PressKeys(0x12);
     EXPECT_EQ(Call(kPanelKeyRead, {0x0F, 0x04}), (PanelAnswer{0, {0x12}}));
@@ -79,10 +80,10 @@ TEST_F(PanelDriverTest, RefusesAnythingAPanelDoesNotNeedWithoutTouchingThePorts)
         {"command below the panel's", kPanelCommandWrite, {0xC0, 0, 0, 0}, kPanelResultAccessDenied},
         {"command above the panel's", kPanelCommandWrite, {0xC9, 0, 0, 0}, kPanelResultAccessDenied},
         {"controller read command", kPanelCommandWrite, {0x80, 0, 0, 0}, kPanelResultAccessDenied},
-        {"command with upper bytes", kPanelCommandWrite, {0xC5, 0x01, 0, 0}, kPanelResultAccessDenied},
+        {"command with upper bytes", kPanelCommandWrite, {kPanelIndicators, 0x01, 0, 0}, kPanelResultAccessDenied},
         {"data without a command", kPanelDataWrite, {0x44}, kPanelResultAccessDenied},
         {"status read with input", kPanelStatusRead, {0}, kPanelResultInvalidParameter},
-        {"short command", kPanelCommandWrite, {0xC5}, kPanelResultInvalidParameter},
+        {"short command", kPanelCommandWrite, {kPanelIndicators}, kPanelResultInvalidParameter},
         {"long data", kPanelDataWrite, {0x44, 0x45}, kPanelResultInvalidParameter},
         {"key read of one byte", kPanelKeyRead, {0x0F}, kPanelResultInvalidParameter},
         {"key clear with a value", kPanelKeyClear, {1}, kPanelResultInvalidParameter},
@@ -108,47 +109,50 @@ TEST_F(PanelDriverTest, DataIsAllowedOnlyRightAfterAnAcceptedCommand)
         std::uint32_t result;
     };
     const Step steps[] = {
-        {kPanelCommandWrite, {0xC6, 0, 0, 0}, 0},
+        {kPanelCommandWrite, {kPanelSeconds, 0, 0, 0}, 0},
         {kPanelStatusRead, {}, 0},
         {kPanelDataWrite, {7}, 0},
         {kPanelDataWrite, {8}, 5}, // one data byte per command
         {kPanelCommandWrite, {0xC9, 0, 0, 0}, 5},
         {kPanelDataWrite, {9}, 5}, // refused command
-        {kPanelCommandWrite, {0xC7, 0, 0, 0}, 0},
+        {kPanelCommandWrite, {kPanelMinutes, 0, 0, 0}, 0},
         {kPanelKeyRead, {0x0F, 0x04}, 0},
         {kPanelDataWrite, {10}, 5}, // a key read came between
-        {kPanelCommandWrite, {0xC3, 0, 0, 0}, 0},
-        {kPanelCommandWrite, {0xC4, 0, 0, 0}, 0},
-        {kPanelDataWrite, {0}, 0}, // for 0xC4; 0xC3 went alone
+        {kPanelCommandWrite, {kPanelTrackLow, 0, 0, 0}, 0},
+        {kPanelCommandWrite, {kPanelTrackHigh, 0, 0, 0}, 0},
+        {kPanelDataWrite, {0}, 0}, // for kPanelTrackHigh; kPanelTrackLow went alone
     };
     for (const Step &step : steps)
         EXPECT_EQ(Call(step.code, step.input).result, step.result);
-    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{0xC6, 7}, {0xC7, -1}, {0xC3, -1}, {0xC4, 0}}));
-    EXPECT_EQ(logged, (std::vector<Logged>{{0xC6, 7}, {0xC7, -1}, {0xC3, -1}, {0xC4, 0}}));
+    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{
+                                 {kPanelSeconds, 7}, {kPanelMinutes, -1}, {kPanelTrackLow, -1}, {kPanelTrackHigh, 0}}));
+    EXPECT_EQ(logged, (std::vector<Logged>{
+                          {kPanelSeconds, 7}, {kPanelMinutes, -1}, {kPanelTrackLow, -1}, {kPanelTrackHigh, 0}}));
     EXPECT_EQ(ec.StrayData(), 0u);
 
-    Call(kPanelCommandWrite, {0xC8, 0, 0, 0});
+    Call(kPanelCommandWrite, {kPanelGoodbye, 0, 0, 0});
     driver.EndSession(session);
-    EXPECT_EQ(logged.back(), (Logged{0xC8, -1}));
+    EXPECT_EQ(logged.back(), (Logged{kPanelGoodbye, -1}));
 }
 
 TEST_F(PanelDriverTest, SessionsAreSeparate)
 {
     CPanelDriver::Session other;
-    Call(kPanelCommandWrite, {0xC5, 0, 0, 0});
+    Call(kPanelCommandWrite, {kPanelIndicators, 0, 0, 0});
     EXPECT_EQ(driver.Handle(other, {kPanelDataWrite, {0x44}}).result, kPanelResultAccessDenied);
     EXPECT_EQ(Call(kPanelDataWrite, {0x44}).result, kPanelResultSuccess);
 
     // The ports are shared: another session's command ends this one's wait,
     // so no data byte reaches the controller without its command.
-    Call(kPanelCommandWrite, {0xC5, 0, 0, 0});
-    EXPECT_EQ(driver.Handle(other, {kPanelCommandWrite, {0xC6, 0, 0, 0}}).result, kPanelResultSuccess);
+    Call(kPanelCommandWrite, {kPanelIndicators, 0, 0, 0});
+    EXPECT_EQ(driver.Handle(other, {kPanelCommandWrite, {kPanelSeconds, 0, 0, 0}}).result, kPanelResultSuccess);
     EXPECT_EQ(Call(kPanelDataWrite, {0x44}).result, kPanelResultAccessDenied);
     EXPECT_EQ(driver.Handle(other, {kPanelDataWrite, {0x10}}).result, kPanelResultSuccess);
     EXPECT_EQ(Call(kPanelDataWrite, {0x45}).result, kPanelResultAccessDenied);
-    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{0xC5, 0x44}, {0xC5, -1}, {0xC6, 0x10}}));
+    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{
+                                 {kPanelIndicators, 0x44}, {kPanelIndicators, -1}, {kPanelSeconds, 0x10}}));
     EXPECT_EQ(ec.StrayData(), 0u);
-    EXPECT_EQ(logged.back(), (Logged{0xC6, 0x10}));
+    EXPECT_EQ(logged.back(), (Logged{kPanelSeconds, 0x10}));
 }
 
 TEST(LocalPanelDevice, RunsTheDriverRulesInProcess)
@@ -172,11 +176,11 @@ TEST(LocalPanelDevice, RunsTheDriverRulesInProcess)
     EXPECT_FALSE(device.Control(kPanelCommandWrite, forbidden, none, returned));
     EXPECT_TRUE(ec->Writes().empty());
 
-    const std::array<std::uint8_t, 4> command{0xC8, 0, 0, 0};
+    const std::array<std::uint8_t, 4> command{kPanelGoodbye, 0, 0, 0};
     EXPECT_TRUE(device.Control(kPanelCommandWrite, command, none, returned));
     device.Close();
     EXPECT_FALSE(device.IsOpen());
-    EXPECT_EQ(ec->Commands(), (std::vector<CEcSimulator::Command>{{0xC8, -1}}));
+    EXPECT_EQ(ec->Commands(), (std::vector<CEcSimulator::Command>{{kPanelGoodbye, -1}}));
 }
 
 } // namespace

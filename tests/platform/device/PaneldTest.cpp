@@ -3,15 +3,18 @@
 #include "platform/device/PanelDaemonProcess.h"
 #include "platform/device/PanelProtocol.h"
 #include "platform/device/SocketPanelDevice.h"
+#include "platform/ports/EcPorts.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -19,8 +22,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <csignal>
-#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -117,10 +118,7 @@ class PaneldTest : public testing::Test
                                  {{"XDG_RUNTIME_DIR", runtime}}));
         ASSERT_TRUE(daemon.WaitForSocket(socketPath));
     }
-    void TearDown() override
-    {
-        daemon.Stop();
-    }
+    void TearDown() override { daemon.Stop(); }
 
     // Reads the key flags until a key shows up; key names reach the daemon asynchronously.
     std::uint8_t WaitForKeys(CSocketPanelDevice &device)
@@ -167,7 +165,7 @@ TEST_F(PaneldTest, TheFiveCodesRoundTrip)
     EXPECT_EQ(returned, 1u);
     EXPECT_EQ(out[0], 0x00);
 
-    const std::array<std::uint8_t, 4> command{0xC5, 0, 0, 0};
+    const std::array<std::uint8_t, 4> command{kPanelIndicators, 0, 0, 0};
     ASSERT_TRUE(device.Control(kPanelCommandWrite, command, out, returned));
     EXPECT_EQ(returned, 0u);
     const std::array<std::uint8_t, 1> data{0x44};
@@ -219,7 +217,7 @@ TEST_F(PaneldTest, RefusedRequestsGetAnErrorAndTheConnectionGoesOn)
         {"forbidden command", kPanelCommandWrite, U32(0x81), kPanelResultAccessDenied},
         {"command with upper bytes", kPanelCommandWrite, U32(0x01C5), kPanelResultAccessDenied},
         {"data without a command", kPanelDataWrite, {0x44}, kPanelResultAccessDenied},
-        {"wrong input length", kPanelCommandWrite, {0xC5, 0}, kPanelResultInvalidParameter},
+        {"wrong input length", kPanelCommandWrite, {kPanelIndicators, 0}, kPanelResultInvalidParameter},
         {"key clear with a value", kPanelKeyClear, {7}, kPanelResultInvalidParameter},
     };
     RawClient client(socketPath);
@@ -231,7 +229,7 @@ TEST_F(PaneldTest, RefusedRequestsGetAnErrorAndTheConnectionGoesOn)
         EXPECT_TRUE(answer->output.empty()) << c.name;
     }
     // Still serving on the same connection; none of the refused reached the controller or the log.
-    EXPECT_EQ(client.Call(kPanelCommandWrite, U32(0xC1)), (PanelAnswer{0, {}}));
+    EXPECT_EQ(client.Call(kPanelCommandWrite, U32(kPanelPlayerState)), (PanelAnswer{0, {}}));
     EXPECT_EQ(client.Call(kPanelDataWrite, {0x01}), (PanelAnswer{0, {}}));
     EXPECT_EQ(daemon.ReadLine(), "C1 01");
 }
@@ -240,7 +238,7 @@ TEST_F(PaneldTest, AMalformedRequestClosesOnlyItsConnection)
 {
     RawClient bystander(socketPath);
     ASSERT_TRUE(bystander.Connected());
-    ASSERT_TRUE(bystander.Call(kPanelCommandWrite, U32(0xC6)));
+    ASSERT_TRUE(bystander.Call(kPanelCommandWrite, U32(kPanelSeconds)));
 
     struct Case {
         const char *name;
@@ -248,7 +246,7 @@ TEST_F(PaneldTest, AMalformedRequestClosesOnlyItsConnection)
         bool endWriting;
         bool goodRequestFirst;
     };
-    Bytes truncated = EncodePanelRequest(kPanelCommandWrite, U32(0xC5));
+    Bytes truncated = EncodePanelRequest(kPanelCommandWrite, U32(kPanelIndicators));
     truncated.resize(truncated.size() - 2);
     const Case cases[] = {
         {"truncated body", truncated, true, false},
@@ -363,10 +361,10 @@ TEST_F(PaneldTest, ACommandLeftWithoutDataIsLoggedAlone)
 {
     {
         RawClient client(socketPath);
-        ASSERT_TRUE(client.Call(kPanelCommandWrite, U32(0xC3)));
-        ASSERT_TRUE(client.Call(kPanelCommandWrite, U32(0xC4)));
+        ASSERT_TRUE(client.Call(kPanelCommandWrite, U32(kPanelTrackLow)));
+        ASSERT_TRUE(client.Call(kPanelCommandWrite, U32(kPanelTrackHigh)));
         ASSERT_TRUE(client.Call(kPanelDataWrite, {0x00}));
-        ASSERT_TRUE(client.Call(kPanelCommandWrite, U32(0xC8)));
+        ASSERT_TRUE(client.Call(kPanelCommandWrite, U32(kPanelGoodbye)));
     }
     EXPECT_EQ(daemon.ReadLine(), "C3");
     EXPECT_EQ(daemon.ReadLine(), "C4 00");
@@ -422,7 +420,7 @@ TEST(PaneldStart, TheWindowModeServesAndEndsCleanly)
     ASSERT_TRUE(daemon.WaitForSocket(path, 10000));
     {
         RawClient client(path);
-        EXPECT_EQ(client.Call(kPanelCommandWrite, U32(0xC7)), (PanelAnswer{0, {}}));
+        EXPECT_EQ(client.Call(kPanelCommandWrite, U32(kPanelMinutes)), (PanelAnswer{0, {}}));
         EXPECT_EQ(client.Call(kPanelDataWrite, {0x03}), (PanelAnswer{0, {}}));
     }
     EXPECT_EQ(daemon.ReadLine(), "C7 03");

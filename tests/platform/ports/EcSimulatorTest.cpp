@@ -22,14 +22,14 @@ TEST(EcSimulator, InputFullLastsTheConfiguredPollsAfterEachWrite)
     EXPECT_EQ(ec.ReadByte(kEcStatusPort), 0x00);
 
     ec.SetBusyPolls(3);
-    ec.WriteByte(kEcCommandPort, 0xC5);
+    ec.WriteByte(kEcCommandPort, kPanelIndicators);
     EXPECT_EQ(StatusSequence(ec, 5), (std::vector<std::uint8_t>{0x02, 0x02, 0x02, 0x00, 0x00}));
     ec.WriteByte(kEcDataPort, 0x44);
     EXPECT_EQ(StatusSequence(ec, 4), (std::vector<std::uint8_t>{0x02, 0x02, 0x02, 0x00}));
     EXPECT_EQ(ec.StatusReads(), 10u);
 
     ec.SetBusyPolls(CEcSimulator::kForever);
-    ec.WriteByte(kEcCommandPort, 0xC6);
+    ec.WriteByte(kEcCommandPort, kPanelSeconds);
     EXPECT_EQ(StatusSequence(ec, 3000), std::vector<std::uint8_t>(3000, 0x02));
 
     ec.HoldBusy(0);
@@ -49,18 +49,19 @@ TEST(EcSimulator, AbsentControllerReadsAllOnesAndTakesNothing)
     EXPECT_EQ(ec.ReadWord(kKeyFlagPort), 0xFFFF);
     EXPECT_EQ(ec.ReadWord(kKeyFlagPortAlt), 0xFFFF);
 
-    ec.WriteByte(kEcCommandPort, 0xC5);
+    ec.WriteByte(kEcCommandPort, kPanelIndicators);
     ec.WriteByte(kEcDataPort, 0x44);
     EXPECT_TRUE(ec.Commands().empty());
     EXPECT_EQ(ec.State().commandCount, 0u);
-    EXPECT_EQ(ec.Writes(), (std::vector<CEcSimulator::Write>{{0x66, 0xC5}, {0x62, 0x44}}));
+    EXPECT_EQ(ec.Writes(), (std::vector<CEcSimulator::Write>{{0x66, kPanelIndicators}, {0x62, 0x44}}));
 }
 
 TEST(EcSimulator, PanelCommandsAreDecodedIntoTheState)
 {
     CEcSimulator ec;
-    const std::vector<CEcSimulator::Command> sent = {{0xC1, 3},  {0xC2, 1},  {0xC5, 0x44}, {0xC6, 59},
-                                                     {0xC7, 12}, {0xC3, 44}, {0xC4, 1}};
+    const std::vector<CEcSimulator::Command> sent = {
+        {kPanelPlayerState, 3}, {kPanelDisplay, 1},   {kPanelIndicators, 0x44}, {kPanelSeconds, 59},
+        {kPanelMinutes, 12},    {kPanelTrackLow, 44}, {kPanelTrackHigh, 1}};
     for (const auto &command : sent) {
         ec.WriteByte(kEcCommandPort, command.command);
         ec.WriteByte(kEcDataPort, static_cast<std::uint8_t>(command.data));
@@ -75,9 +76,9 @@ TEST(EcSimulator, PanelCommandsAreDecodedIntoTheState)
     EXPECT_EQ(state.TrackNumber(), 300u);
     EXPECT_EQ(state.goodbye, 0);
 
-    ec.WriteByte(kEcCommandPort, 0xC8);
+    ec.WriteByte(kEcCommandPort, kPanelGoodbye);
     ec.WriteByte(kEcDataPort, 0);
-    ec.WriteByte(kEcCommandPort, 0xC1);
+    ec.WriteByte(kEcCommandPort, kPanelPlayerState);
     ec.WriteByte(kEcDataPort, 1);
     EXPECT_EQ(ec.State().goodbye, 1);
     EXPECT_EQ(ec.State().playerState, 1);
@@ -88,12 +89,12 @@ TEST(EcSimulator, CommandAloneAndStrayDataAreKeptApart)
 {
     CEcSimulator ec;
     ec.WriteByte(kEcDataPort, 0x10); // nothing asked for data
-    ec.WriteByte(kEcCommandPort, 0xC3);
-    ec.WriteByte(kEcCommandPort, 0xC4);
+    ec.WriteByte(kEcCommandPort, kPanelTrackLow);
+    ec.WriteByte(kEcCommandPort, kPanelTrackHigh);
     ec.WriteByte(kEcDataPort, 0x01);
     ec.WriteByte(kEcDataPort, 0x02); // a second data byte for one command
 
-    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{0xC3, -1}, {0xC4, 0x01}}));
+    EXPECT_EQ(ec.Commands(), (std::vector<CEcSimulator::Command>{{kPanelTrackLow, -1}, {kPanelTrackHigh, 0x01}}));
     EXPECT_EQ(ec.StrayData(), 2u);
     EXPECT_EQ(ec.State().trackLow, 0); // a command sent alone changes nothing
     EXPECT_EQ(ec.State().trackHigh, 1);

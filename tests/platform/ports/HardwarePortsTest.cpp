@@ -1,4 +1,5 @@
 #include "platform/ports/HardwarePorts.h"
+#include "platform/ports/EcPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(HardwarePorts, WithoutPermissionEverythingReadsAsNoController)
     EXPECT_EQ(ports.ReadByte(0x62), 0xFF);
     EXPECT_EQ(ports.ReadWord(0x040F), 0xFFFF);
     EXPECT_EQ(ports.ReadWord(0x0C12), 0xFFFF);
-    ports.WriteByte(0x66, 0xC5); // dropped
+    ports.WriteByte(0x66, kPanelIndicators); // dropped
     EXPECT_FALSE(ports.Available());
 }
 
