@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything, builds, and runs every test: once in a normal build and
+# Installs what testing needs, builds, and runs every test: once in a normal build and
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer, each time
 # against a private sound server; then each fuzz target for 20 seconds. Set
 # KESTROFON_SKIP_SANITIZE=1 to skip the second pass and the fuzzing while
@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 # Tests never see the real home folder.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-test-home.XXXXXX")
@@ -17,7 +17,9 @@ run_suite() { # build-dir
     scripts/with-sound-server.sh ctest --test-dir "$1" --output-on-failure -j2
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# scripts/run.sh leaves the tests and benchmarks out of this build; put them back.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROFON_BUILD_TESTS=ON -DKESTROFON_BUILD_BENCH=ON \
+  >/dev/null
 cmake --build build
 run_suite build
 
