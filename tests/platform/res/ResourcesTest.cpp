@@ -79,7 +79,7 @@ TEST(Resources, DialogAndMenuTables)
     EXPECT_EQ(playlist.Find(1016)->m_kind, SDialogControl::Kind::ListBox);
     const SDialogTemplate edit = LoadDialogTemplate(170);
     EXPECT_EQ(edit.m_title, "Edit Track");
-    EXPECT_EQ(edit.m_controls.size(), 14u);
+    EXPECT_EQ(edit.m_controls.size(), 16u);
     EXPECT_EQ(edit.Find(1038)->m_kind, SDialogControl::Kind::Memo);
     EXPECT_EQ(edit.Find(1029)->m_kind, SDialogControl::Kind::Combo);
     EXPECT_EQ(LoadDialogTemplate(180).m_title, "Kestrofon About");
