@@ -3,7 +3,8 @@
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer, each time
 # against a private sound server; then each fuzz target for 20 seconds. Set
 # KESTROFON_SKIP_SANITIZE=1 to skip the second pass and the fuzzing while
-# iterating, KESTROFON_SKIP_FUZZ=1 to skip the fuzzing alone.
+# iterating, KESTROFON_SKIP_FUZZ=1 to skip the fuzzing alone. Between the two
+# passes the Debian package is built, installed, tried and removed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -22,6 +23,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROFON_BUILD
   >/dev/null
 cmake --build build
 run_suite build
+
+# The Debian package, made from this build, installed on this machine with apt-get, tried and removed
+# again. It installs system-wide, so it runs as root, and alone: never beside the suite's parallel tests.
+# KESTROFON_SKIP_PACKAGE=1 skips it.
+if [ "${KESTROFON_SKIP_PACKAGE:-0}" != 1 ]; then
+  deb=$(scripts/package.sh build)
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo tests/desktop/package-test.sh "$deb" tests/fixtures/id3v1-1.mp3
+fi
 
 if [ "${KESTROFON_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROFON_SANITIZE=ON \
