@@ -82,8 +82,8 @@ TEST(EditTrack, EveryFieldHasItsLabel)
 {
     CEditTrackDlg dlg(CTrackInfo{});
     const std::pair<int, const char *> fields[] = {
-        {CEditTrackDlg::kTitle, "Title:"}, {CEditTrackDlg::kArtist, "Artist:"},   {CEditTrackDlg::kAlbum, "Album:"},
-        {CEditTrackDlg::kYear, "Year:"},   {CEditTrackDlg::kTrack, "Track:"},     {CEditTrackDlg::kComment, "Comment:"},
+        {CEditTrackDlg::kTitle, "Title:"}, {CEditTrackDlg::kArtist, "Artist:"}, {CEditTrackDlg::kAlbum, "Album:"},
+        {CEditTrackDlg::kYear, "Year:"},   {CEditTrackDlg::kTrack, "Track:"},   {CEditTrackDlg::kComment, "Comment:"},
         {CEditTrackDlg::kGenre, "Genre:"},
     };
     const QList<QLabel *> labels = dlg.findChildren<QLabel *>();

@@ -102,7 +102,8 @@ TEST(Resources, ApplicationIconIsSharpAt16Pixels)
     QGuiApplication app(argc, argv);
     const QImage theme(QStringLiteral(":/icon/hicolor/16x16/apps/kestrofon.png"));
     ASSERT_EQ(theme.size(), QSize(16, 16));
-    const QImage icon = LoadApplicationIcon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage icon =
+        LoadApplicationIcon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(icon, theme.convertToFormat(QImage::Format_ARGB32));
 
     const QList<QRgb> skin{qRgb(255, 255, 0), qRgb(128, 128, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)};
