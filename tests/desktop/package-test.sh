@@ -19,12 +19,19 @@ if dpkg-query -W -f='${Status}' kestrofon 2>/dev/null | grep -q 'ok installed'; 
 fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-package.XXXXXX")
 export DEBIAN_FRONTEND=noninteractive
+apt=(apt-get -y -qq -o DPkg::Lock::Timeout=600) # another apt-get may hold the lock for a while
+cleanup() {
+  # The libraries apt-get pulled in with the package go again with it; nothing else is touched.
+  "${apt[@]}" purge kestrofon $(cat "$scratch/pulled-in" 2>/dev/null) >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 # 1. The package itself. Lintian's info tags (I:) are not failures; cmake/KestrofonPackage.cmake says why
 # each one it gives stays.
-lintian --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 || true
-grep -E '^[EW]: ' "$scratch/lintian" && fail "lintian reports the errors or warnings above"
-grep -qE '^[EW]: ' "$scratch/lintian" || echo "package-test: lintian: no errors, no warnings"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 ||
+  { cat "$scratch/lintian" >&2; fail "lintian reports errors or warnings, or did not run"; }
+echo "package-test: lintian: no errors, no warnings"
 dpkg-deb -e "$deb" "$scratch/control"
 extra=$(ls "$scratch/control" | grep -vxE 'control|md5sums' || true)
 [ -z "$extra" ] || fail "maintainer scripts or other control files that are not needed: $extra"
@@ -34,15 +41,8 @@ for library in libmpg123-0 libasound2 libqt6widgets6 libtag1v5; do
   grep -q "$library" <<<"$depends" || fail "Depends names no $library: $depends"
 done
 
-# 2. Install it, keeping what was there before.
-apt=(apt-get -y -qq -o DPkg::Lock::Timeout=600) # another apt-get may hold the lock for a while
-# The libraries apt-get pulls in with the package go again with it; nothing else is touched.
+# 2. Install it, noting what was there before.
 "${apt[@]}" install -s "$deb" | awk '$1 == "Inst" && $2 != "kestrofon" { print $2 }' > "$scratch/pulled-in"
-cleanup() {
-  "${apt[@]}" purge kestrofon $(cat "$scratch/pulled-in") >/dev/null 2>&1 || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
 # Which of its paths existed before: folders such as /usr/share/icons/hicolor/16x16/apps stay.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^$' | while read -r path; do
   [ -e "$path" ] && echo "$path"
