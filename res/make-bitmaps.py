@@ -284,16 +284,6 @@ def display(scale, pressed):
     return c
 
 
-def icon(scale):
-    c = Canvas(32, 32, scale, BLACK)
-    c.ring(16, 16, 15, 0, YELLOW)
-    c.ring(16, 16, 11, 10.3, OLIVE)
-    c.ring(16, 16, 6, 0, OLIVE)
-    c.ring(16, 16, 4, 0, YELLOW)
-    c.ring(16, 16, 2, 0, BLACK)
-    return c
-
-
 def main():
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'bitmaps')
     for scale, out in ((1, top), (2, os.path.join(top, '2x'))):
@@ -320,7 +310,6 @@ def main():
             save(on, image(scale, w, visible, name, True, False))
             save(hover_off, image(scale, w, visible, name, False, True))
             save(hover_on, image(scale, w, visible, name, True, True))
-        save(128, icon(scale))
     return 0
 
 

@@ -1,20 +1,51 @@
 #!/usr/bin/env bash
-# Installs every Debian package Kestrofon needs to build, test and run.
-# Idempotent and quiet when everything is already there.
+# Installs the Debian packages one role needs. Idempotent and quiet when
+# everything is already there.
+#   run   build the player and its tools, and run them, also headless (a
+#         virtual display and a private sound server for the demo)
+#   test  all of run, and what the tests, the package test, the fuzzing, the
+#         benchmarks and the scripts that make fixtures and icons use
+# Usage: install-deps.sh run|test [--list]
+# With --list, prints the role's packages one a line and installs nothing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git python3
-  clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+usage() { echo "usage: install-deps.sh run|test [--list]" >&2; exit 2; }
+
+run=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libmpg123-dev libasound2-dev libtag1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-  xvfb xauth x11-apps xdotool libxcb1-dev
-  desktop-file-utils appstream librsvg2-bin man-db
-  dbus dbus-bin dbus-daemon libglib2.0-bin playerctl
-  sox libsox-fmt-mp3 lame twolame mpg123 mp3info ffmpeg hyperfine
+  dbus
+  xvfb xauth
+  pulseaudio pulseaudio-utils libasound2-plugins
 )
+test=(
+  # the unit tests and the benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the desktop tests: a window tool, a session bus, MPRIS from outside, the installed files' validators
+  xdotool x11-utils dbus-bin dbus-daemon libglib2.0-bin playerctl
+  desktop-file-utils appstream man-db
+  # the Debian package and its test
+  dpkg-dev file lintian
+  # the fuzz targets (libFuzzer)
+  clang libclang-rt-dev
+  # the scripts that make the fixtures and the icon's pictures
+  python3 sox lame twolame librsvg2-bin
+  # the peers the benchmarks measure against
+  mpg123 mp3info ffmpeg hyperfine
+)
+
+[ $# -ge 1 ] || usage
+case "$1" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  *) usage ;;
+esac
+if [ $# -ge 2 ]; then
+  [ $# -eq 2 ] && [ "$2" = --list ] || usage
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs everything, builds, and runs every test: once in a normal build and
+# Installs what testing needs, builds, and runs every test: once in a normal build and
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer, each time
 # against a private sound server; then each fuzz target for 20 seconds. Set
 # KESTROFON_SKIP_SANITIZE=1 to skip the second pass and the fuzzing while
-# iterating, KESTROFON_SKIP_FUZZ=1 to skip the fuzzing alone.
+# iterating, KESTROFON_SKIP_FUZZ=1 to skip the fuzzing alone. Between the two
+# passes the Debian package is built, installed, tried and removed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/install-deps.sh
+scripts/install-deps.sh test
 # The source folders include one another in one direction only.
 python3 scripts/check-includes.py
 
@@ -19,9 +20,21 @@ run_suite() { # build-dir
     scripts/with-sound-server.sh ctest --test-dir "$1" --output-on-failure -j2
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# scripts/run.sh leaves the tests and benchmarks out of this build; put them back.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROFON_BUILD_TESTS=ON -DKESTROFON_BUILD_BENCH=ON \
+  >/dev/null
 cmake --build build
 run_suite build
+
+# The Debian package, made from this build, installed on this machine with apt-get, tried and removed
+# again. It installs system-wide, so it runs as root, and alone: never beside the suite's parallel tests.
+# KESTROFON_SKIP_PACKAGE=1 skips it.
+if [ "${KESTROFON_SKIP_PACKAGE:-0}" != 1 ]; then
+  deb=$(scripts/package.sh build)
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo tests/desktop/package-test.sh "$deb" tests/fixtures/id3v1-1.mp3
+fi
 
 if [ "${KESTROFON_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROFON_SANITIZE=ON \

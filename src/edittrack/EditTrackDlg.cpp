@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,6 +65,8 @@ CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, QWidget *parent)
     // A size smaller than the other windows', so that the labels fit their places.
     setFont(DialogFont(kFontPoints));
     setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
+    // Each label names the field after it in the table; as the field's buddy it is read out with the field.
+    QLabel *label = nullptr;
     for (const SDialogControl &c : dialog.m_controls) {
         if (c.m_kind == SDialogControl::Kind::Combo) {
             m_genreCombo = new CFixedCombo(this);
@@ -73,9 +76,15 @@ CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, QWidget *parent)
             m_genreCombo->setGeometry(rect);
             m_genreCombo->setObjectName(DialogControlName(c.m_id));
             m_genreCombo->lineEdit()->setReadOnly(true);
+            if (label)
+                label->setBuddy(m_genreCombo);
+            label = nullptr;
             continue;
         }
         QWidget *widget = MakeDialogControl(c, this);
+        if (label)
+            label->setBuddy(widget);
+        label = c.m_kind == SDialogControl::Kind::Label ? qobject_cast<QLabel *>(widget) : nullptr;
         if (auto *edit = qobject_cast<QLineEdit *>(widget))
             edit->setReadOnly(true);
         if (auto *button = qobject_cast<QPushButton *>(widget))

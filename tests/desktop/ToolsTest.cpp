@@ -148,12 +148,11 @@ TEST(Tools, InfoJsonGivesTextAndJsonBytesGivesTheBytes)
                            "system converts from ASCII-compatible bytes (see iconv -l)\n");
 }
 
-TEST(Tools, InfoOnAFileWithoutFramesReportsAndFails)
+TEST(Tools, InfoOnAFileWithoutFramesSaysSoAndFails)
 {
     Result result = RunProgram("kestrofon-info", {Fixture("not-an-mp3.mp3"), Fixture("id3v1-1.mp3")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("# of frames: 0\n"), std::string::npos);
-    EXPECT_NE(result.out.find("File: " + Fixture("id3v1-1.mp3")), std::string::npos); // the next file still reported
+    EXPECT_EQ(result.out.rfind("File: " + Fixture("id3v1-1.mp3") + "\n", 0), 0u) << result.out; // only the next file
     EXPECT_EQ(result.err, "kestrofon-info: " + Fixture("not-an-mp3.mp3") + ": no MPEG audio frames found\n");
 }
 

@@ -15,10 +15,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for program in kestrofon kestrofon-info kestrofon-mci kestrofon-paneld; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
-  [ -f "$prefix/share/man/man1/$program.1" ] || fail "the man page of $program is missing"
+  [ -f "$prefix/share/man/man1/$program.1.gz" ] || fail "the man page of $program is missing"
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
-    "$prefix/share/man/man1/$program.1" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "$program.1: $warnings"
+    "$prefix/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$program.1.gz: $warnings"
 done
 
 # The player loads its ID3v2 reader from the folder it was built to look in, relative to its own.

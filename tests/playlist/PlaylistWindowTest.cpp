@@ -278,12 +278,16 @@ TEST(PlaylistWindow, AboutBoxFromItsTable)
     QString title;
     QStringList labels;
     QSize size;
+    QImage picture;
     WhenModal([&](QWidget *modal) {
         title = modal->windowTitle();
         size = modal->size();
-        for (QLabel *label : modal->findChildren<QLabel *>())
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
             if (!label->text().isEmpty())
                 labels << label->text();
+            if (!label->pixmap().isNull())
+                picture = label->pixmap().toImage();
+        }
         auto *ok = modal->findChild<QPushButton *>("c1");
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->text(), "OK");
@@ -294,6 +298,10 @@ TEST(PlaylistWindow, AboutBoxFromItsTable)
     EXPECT_EQ(title, "Kestrofon About");
     EXPECT_EQ(size, QSize(322, 90));
     EXPECT_TRUE(labels.join(' ').contains("Kestrofon Version"));
+    // Its picture is the application's icon, as the menu and the windows show it.
+    const QImage::Format format = QImage::Format_ARGB32_Premultiplied; // as a pixmap holds it
+    EXPECT_EQ(picture.convertToFormat(format),
+              QImage(QStringLiteral(":/icon/hicolor/32x32/apps/kestrofon.png")).convertToFormat(format));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

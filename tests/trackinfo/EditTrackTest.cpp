@@ -7,6 +7,7 @@
 #include "widgets/DisplayText.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -72,6 +74,36 @@ TEST(EditTrack, ShowsTheTagAndReportReadOnly)
     EXPECT_EQ(dlg.GenreCombo()->currentIndex(), genre);
     dlg.findChild<QPushButton *>("c1031")->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+// Every field has a label of its own: left of it on its row, its text not cut
+// off, clear of every other control, and tied to it as its buddy.
+TEST(EditTrack, EveryFieldHasItsLabel)
+{
+    CEditTrackDlg dlg(CTrackInfo{});
+    const std::pair<int, const char *> fields[] = {
+        {CEditTrackDlg::kTitle, "Title:"}, {CEditTrackDlg::kArtist, "Artist:"}, {CEditTrackDlg::kAlbum, "Album:"},
+        {CEditTrackDlg::kYear, "Year:"},   {CEditTrackDlg::kTrack, "Track:"},   {CEditTrackDlg::kComment, "Comment:"},
+        {CEditTrackDlg::kGenre, "Genre:"},
+    };
+    const QList<QLabel *> labels = dlg.findChildren<QLabel *>();
+    for (const auto &[id, text] : fields) {
+        SCOPED_TRACE(text);
+        const QWidget *field = dlg.findChild<QWidget *>(QStringLiteral("c%1").arg(id));
+        ASSERT_TRUE(field);
+        const auto label = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->buddy() == field; });
+        ASSERT_NE(label, labels.end());
+        EXPECT_EQ((*label)->text(), text);
+        const QRect at = (*label)->geometry();
+        EXPECT_LE(at.right(), field->geometry().left());
+        EXPECT_TRUE(at.top() < field->geometry().bottom() && field->geometry().top() < at.bottom());
+        EXPECT_LE((*label)->fontMetrics().horizontalAdvance((*label)->text()), at.width());
+        for (const QWidget *other : dlg.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other == *label || !other->isVisibleTo(&dlg))
+                continue;
+            EXPECT_FALSE(at.intersects(other->geometry())) << other->objectName().toStdString();
+        }
+    }
 }
 
 TEST(EditTrack, AFileThatCannotBeOpenedKeepsTheGenre)

@@ -98,13 +98,16 @@ TEST(InfoToolTest, JsonMatchesGolden)
     EXPECT_EQ(result.err, "kestrofon-info: empty.mp3: no MPEG audio frames found\n"
                           "kestrofon-info: not-an-mp3.mp3: no MPEG audio frames found\n"
                           "kestrofon-info: short.mp3: no MPEG audio frames found\n"
-                          "kestrofon-info: missing.mp3: No such file or directory\n");
+                          "kestrofon-info: missing.mp3: cannot open: No such file or directory\n");
   }
 }
 
+// A file that cannot be opened or holds no MPEG audio gets its message on
+// standard error and nothing on standard output; the files around it are
+// reported as usual, with no blank line left for the ones skipped.
 TEST(InfoToolTest, TextMode)
 {
-    Result result = RunTool({"id3v1-0.mp3", "missing.mp3"}, Fixture(""));
+    Result result = RunTool({"missing.mp3", "not-an-mp3.mp3", "id3v1-0.mp3", "golden", "empty.mp3"}, Fixture(""));
     EXPECT_EQ(result.out, "File: id3v1-0.mp3\n"
                           "\n"
                           "\n"
@@ -126,19 +129,12 @@ TEST(InfoToolTest, TextMode)
                           "Year: 1999\n"
                           "Comment: A comment of thirty bytes ok!!\n"
                           "Track: 0\n"
-                          "Genre: \n"
-                          "\n"
-                          "Error reading MP3 information from file 'missing.mp3'.\n"
-                          "\n"
-                          "Title: \n"
-                          "Artist: \n"
-                          "Album: \n"
-                          "Year: \n"
-                          "Comment: \n"
-                          "Track: 0\n"
                           "Genre: \n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "kestrofon-info: missing.mp3: No such file or directory\n");
+    EXPECT_EQ(result.err, "kestrofon-info: missing.mp3: cannot open: No such file or directory\n"
+                          "kestrofon-info: not-an-mp3.mp3: no MPEG audio frames found\n"
+                          "kestrofon-info: golden: cannot open: is a folder\n"
+                          "kestrofon-info: empty.mp3: no MPEG audio frames found\n");
 
     result = RunTool({"id3v1-1.mp3"}, Fixture(""));
     EXPECT_EQ(result.exitCode, 0);
@@ -170,7 +166,7 @@ TEST(InfoToolTest, FolderIsAFailure)
     Result result = RunTool({"--json", "golden", "short.mp3"}, Fixture(""));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(Lines(result.out).size(), 2u);
-    EXPECT_EQ(result.err, "kestrofon-info: golden: is a folder\n"
+    EXPECT_EQ(result.err, "kestrofon-info: golden: cannot open: is a folder\n"
                           "kestrofon-info: short.mp3: no MPEG audio frames found\n");
 }
 } // namespace

@@ -1,7 +1,7 @@
 // kestrofon-info: prints what the player knows about MP3 files, as the
 // player's track report (text) or as one JSON object per file (--json).
-// Exit codes: 0 all read, 1 a file unreadable or without MPEG audio frames,
-// 2 usage.
+// Exit codes: 0 all read, 1 a file unreadable or without MPEG audio frames
+// (reported on standard error alone), 2 usage.
 
 #include "text/TagText.h"
 #include "trackinfo/GenreNames.h"
@@ -24,15 +24,15 @@ const char kHelp[] =
     "  --json        one JSON object per file and line; text fields are text, read as below\n"
     "  --json-bytes  the same, but each byte of a text field is the character of the same number\n"
     "                (U+0000 to U+00FF), for scripts that need the exact bytes\n"
-    "  --help        show this text\n"
+    "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
     "Tag text that is valid UTF-8 reads as UTF-8; other bytes are read in the code page named by\n"
     "KESTROFON_TAG_CODEPAGE (any name iconv -l lists, e.g. cp1251, KOI8-R), by default CP1252.\n"
     "\n"
     "Exit status: 0 when every file was read and holds MPEG audio frames; 1 when a file cannot be\n"
-    "read or holds no MPEG audio frame (its report is still printed; standard error says which);\n"
-    "2 for a usage error.\n";
+    "opened or holds no MPEG audio frame (standard error says which; the text report leaves it\n"
+    "out, --json still gives its line); 2 for a usage error.\n";
 
 // Text shown on a terminal: the bytes read as text (text/TagText.h), with
 // control characters other than tab and line end as '?', so tag bytes cannot
@@ -245,8 +245,8 @@ int main(int argc, char **argv)
 
     bool failed = false;
     bool written = true;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::string &path = paths[i];
+    bool reported = false;
+    for (const std::string &path : paths) {
         CMp3File file;
         bool ok = file.Read(path);
         // Fresh fields for each file: the output of one file never depends on the one before.
@@ -254,16 +254,20 @@ int main(int argc, char **argv)
         FillTrackInfo(file, ok, path, info);
         if (!ok) {
             std::string reason = Reason(path);
-            std::fprintf(stderr, "kestrofon-info: %s: %s\n", Printable(path).c_str(), reason.c_str());
+            std::fprintf(stderr, "kestrofon-info: %s: cannot open: %s\n", Printable(path).c_str(), reason.c_str());
             failed = true;
         } else if (file.m_frameCount == 0) {
             std::fprintf(stderr, "kestrofon-info: %s: no MPEG audio frames found\n", Printable(path).c_str());
             failed = true;
         }
-        if (json)
+        // Scripts get a line for every file, with "ok" and "frameCount" saying what was found; a
+        // reader gets no report of zeros for a file that holds no MPEG audio, only the message.
+        if (json) {
             written = Write(JsonLine(path, ok, file, info)) && written;
-        else
-            written = Write((i > 0 ? "\n" : "") + TextReport(info)) && written;
+        } else if (ok && file.m_frameCount > 0) {
+            written = Write((reported ? "\n" : "") + TextReport(info)) && written;
+            reported = true;
+        }
     }
     if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
         std::fprintf(stderr, "kestrofon-info: cannot write the output: %s\n", std::strerror(errno));

@@ -37,7 +37,9 @@ void PrintUsage(std::FILE *to)
                "  play mpeg from MS [notify]\n"
                "  pause mpeg | resume mpeg | stop mpeg | close mpeg\n"
                "  status mpeg length | status mpeg position\n"
-               "Options: --help shows this text, --version the version.\n"
+               "Options:\n"
+               "  -h, --help  show this text\n"
+               "  --version   show the version\n"
                "Exit status: 0 every command succeeded, 1 one failed, 2 unknown option, 130 interrupted.\n",
                to);
 }

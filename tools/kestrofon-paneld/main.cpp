@@ -46,7 +46,7 @@ Serves the Kestrofon panel device.
   --log          print each command sent to the controller, e.g. "C5 44"
   --show         open a window that draws the panel, with its keys as buttons
   --socket PATH  serve at PATH instead (its folder must exist)
-  --help         show this text
+  -h, --help     show this text
   --version      show the version
 
 The socket appears only once it accepts connections; the driver then names it

@@ -1,6 +1,7 @@
 #include "platform/res/Resources.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
 TEST(DialogTemplate, ParsesRowsAndRejectsMalformedOnes)
@@ -79,7 +80,7 @@ TEST(Resources, DialogAndMenuTables)
     EXPECT_EQ(playlist.Find(1016)->m_kind, SDialogControl::Kind::ListBox);
     const SDialogTemplate edit = LoadDialogTemplate(170);
     EXPECT_EQ(edit.m_title, "Edit Track");
-    EXPECT_EQ(edit.m_controls.size(), 14u);
+    EXPECT_EQ(edit.m_controls.size(), 16u);
     EXPECT_EQ(edit.Find(1038)->m_kind, SDialogControl::Kind::Memo);
     EXPECT_EQ(edit.Find(1029)->m_kind, SDialogControl::Kind::Combo);
     EXPECT_EQ(LoadDialogTemplate(180).m_title, "Kestrofon About");
@@ -88,4 +89,35 @@ TEST(Resources, DialogAndMenuTables)
     EXPECT_EQ(menu.m_popups[0].m_items.size(), 5u);
     EXPECT_EQ(menu.m_popups[2].m_items[0].m_id, 32779);
     EXPECT_TRUE(LoadMenuTemplate(1).m_popups.empty());
+}
+
+// The windows' icon is the hicolor theme's pictures, the yellow record. At
+// 16 px it is drawn on whole pixels: no pixel is half transparent or a blend,
+// each is one of the skin's colours, and the hole in the middle is black.
+TEST(Resources, ApplicationIconIsSharpAt16Pixels)
+{
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name};
+    QGuiApplication app(argc, argv);
+    const QImage theme(QStringLiteral(":/icon/hicolor/16x16/apps/kestrofon.png"));
+    ASSERT_EQ(theme.size(), QSize(16, 16));
+    const QImage icon =
+        LoadApplicationIcon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(icon, theme.convertToFormat(QImage::Format_ARGB32));
+
+    const QList<QRgb> skin{qRgb(255, 255, 0), qRgb(128, 128, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    int yellow = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            const int alpha = qAlpha(pixel);
+            ASSERT_TRUE(alpha == 0 || alpha == 255) << x << "," << y << " alpha " << alpha;
+            EXPECT_TRUE(alpha == 0 || skin.contains(pixel)) << x << "," << y << std::hex << " colour " << pixel;
+            yellow += pixel == skin[0];
+        }
+    }
+    EXPECT_GT(yellow, 16 * 16 / 3);
+    EXPECT_EQ(icon.pixel(7, 7), skin[2]);
+    EXPECT_EQ(icon.pixel(8, 8), skin[2]);
 }
