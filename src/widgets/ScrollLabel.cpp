@@ -66,13 +66,12 @@ void CScrollLabel::timerEvent(QTimerEvent *event)
     const int id = event->timerId();
     if (std::find(m_pendingIds.begin(), m_pendingIds.end(), id) == m_pendingIds.end())
         return CTextLabel::timerEvent(event);
-    killTimer(id);
-    std::erase(m_pendingIds, id);
     if (id == m_timerId && !InSight()) {
-        m_timerId = 0;
-        m_parked = true;
+        Park(); // a tick that was on its way when the window went out of sight
         return;
     }
+    killTimer(id);
+    std::erase(m_pendingIds, id);
     OnTimerTick(id);
 }
 
