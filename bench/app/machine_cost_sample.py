@@ -86,6 +86,8 @@ def report(lines):
         parts = line.rstrip("\n").split("\t")
         if parts[0] == "ROW":
             label = parts[1]
+            print(f"  {label:28} program {parts[2]:>6} %  X server {parts[3]:>6} %  sound server {parts[4]:>6} %  "
+                  f"{parts[5]:>7} wake-ups/s")
             if label not in rows:
                 order.append(label)
             rows.setdefault(label, []).append(tuple(map(float, parts[2:6])))
