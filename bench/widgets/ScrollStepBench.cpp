@@ -106,8 +106,8 @@ int main(int argc, char **argv)
     }
     std::sort(own.begin(), own.end());
     std::sort(theirs.begin(), theirs.end());
-    std::printf("per step%s: GUI thread %.1f us (runs %.1f..%.1f)", label.StepsDrawnOnServer() ? " (drawn on the server)" : "",
-                own[2], own.front(), own.back());
+    std::printf("per step%s: GUI thread %.1f us (runs %.1f..%.1f)",
+                label.StepsDrawnOnServer() ? " (drawn on the server)" : "", own[2], own.front(), own.back());
     if (server > 0)
         std::printf(", X server %.1f us (runs %.1f..%.1f)", theirs[2], theirs.front(), theirs.back());
     std::printf("\n");
