@@ -32,6 +32,7 @@ void CScrollLabel::SetSpeed(int speed)
 {
     if (speed < -kMaxSpeed || speed > kMaxSpeed)
         return;
+    m_parked = false;
     if (speed == 0) {
         if (m_timerId != 0)
             killTimer(m_timerId);
@@ -65,9 +66,88 @@ void CScrollLabel::timerEvent(QTimerEvent *event)
     const int id = event->timerId();
     if (std::find(m_pendingIds.begin(), m_pendingIds.end(), id) == m_pendingIds.end())
         return CTextLabel::timerEvent(event);
+    if (id == m_timerId && !InSight()) {
+        Park(); // a tick that was on its way when the window went out of sight
+        return;
+    }
     killTimer(id);
     std::erase(m_pendingIds, id);
     OnTimerTick(id);
+}
+
+bool CScrollLabel::InSight() const
+{
+    const QWindow *window = this->window()->windowHandle();
+    return isVisible() && window && window->isExposed();
+}
+
+// The pending timer goes at once, so that a window out of sight costs no
+// further wake-up; the toolkit's copy of the label is brought up to date for
+// the moment the window is shown again.
+void CScrollLabel::Park()
+{
+    if (m_timerId == 0)
+        return;
+    killTimer(m_timerId);
+    std::erase(m_pendingIds, m_timerId);
+    m_timerId = 0;
+    m_parked = true;
+    if (m_backingStoreBehind) {
+        m_backingStoreBehind = false;
+        update();
+    }
+}
+
+void CScrollLabel::Unpark()
+{
+    if (!m_parked || !InSight())
+        return;
+    m_parked = false;
+    StartTimer();
+}
+
+void CScrollLabel::WatchWindow()
+{
+    QWindow *window = this->window()->windowHandle();
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool CScrollLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Expose) {
+        if (m_window->isExposed())
+            Unpark();
+        else
+            Park();
+    }
+    return CTextLabel::eventFilter(watched, event);
+}
+
+// A label gets a window of its own, or another one, when it or its window is
+// shown or it is moved to another parent.
+bool CScrollLabel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        WatchWindow();
+        Unpark();
+        break;
+    case QEvent::Hide:
+        Park();
+        break;
+    case QEvent::ParentChange:
+        WatchWindow();
+        break;
+    default:
+        break;
+    }
+    return CTextLabel::event(event);
 }
 
 void CScrollLabel::OnTimerTick(int id)

@@ -12,6 +12,11 @@
 // window. Elsewhere, or while a sibling covers part of the label, a step
 // moves the label's pixels by one and repaints the uncovered column only.
 //
+// Nothing runs while no one can see the label: a tick that finds its window
+// hidden, minimised or covered (not exposed) parks the marquee instead of
+// stepping, and no timer is pending until the window is exposed again; the
+// text then goes on from where it stood.
+//
 // Mouse presses and releases are handed on to the parent window in its own
 // coordinates, as posted events, so the parent can be dragged by the label;
 // moves are not. GUI thread only.
@@ -20,6 +25,8 @@
 #include "widgets/TextLabel.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QWindow>
 
 #include <vector>
 
@@ -43,6 +50,8 @@ public:
 
     // Whether the last step was drawn from the X server's copy of the text.
     bool StepsDrawnOnServer() const { return m_backingStoreBehind; }
+    // Running, with no timer pending because the label is out of sight.
+    bool Parked() const { return m_parked; }
 
     int m_speed = 0;
     int m_period = 100;
@@ -52,6 +61,8 @@ public:
     QPoint m_lastMouse; // where the pointer was last seen over the label
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -63,6 +74,11 @@ private:
     void StartTimer();
     void KillTimers();
     void HandOn(QMouseEvent *event);
+    // Follows the exposure of the window the label is in, once it has one.
+    void WatchWindow();
+    bool InSight() const;
+    void Park();
+    void Unpark();
     // Shows a step of dx pixels: drawn from the server's picture where the
     // display allows, else by the toolkit as a scroll of the label's pixels.
     void ShowStep(int dx);
@@ -71,6 +87,8 @@ private:
     // their advance and a glyph's overhang; null when there is no text.
     const QImage &Strip();
 
+    QPointer<QWindow> m_window; // the native window watched for exposure
+    bool m_parked = false;
     std::vector<int> m_pendingIds; // every timer that may still tick, the current and superseded ones
     QImage m_strip;
     int m_stripRevision = -1;

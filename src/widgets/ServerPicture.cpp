@@ -1,6 +1,7 @@
 #include "widgets/ServerPicture.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSysInfo>
 #include <QWindow>
 
@@ -22,10 +23,18 @@ using XcbReply = std::unique_ptr<T, SFree>;
 // The protocol's coordinates are 16-bit signed.
 constexpr int kMaxSide = 32767;
 
+// Looked up once for the application, whose connection lasts as long as it
+// does: the look-up is a type check that cost more than the rest of a step.
 xcb_connection_t *DisplayConnection()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    static QPointer<QGuiApplication> lookedUpFor;
+    static xcb_connection_t *connection = nullptr;
+    if (lookedUpFor != qGuiApp || !lookedUpFor) {
+        lookedUpFor = qGuiApp;
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection = x11 ? x11->connection() : nullptr;
+    }
+    return connection;
 }
 
 int WholeRatio(const QWidget *widget)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <vector>
 
@@ -170,4 +171,37 @@ TEST(ScrollLabelOnX11, SiblingOverTheLabelHandsStepsBackToTheToolkit)
     scene.Step(2);
     EXPECT_TRUE(scene.label.StepsDrawnOnServer());
     EXPECT_TRUE(scene.Shown() == scene.Painted());
+}
+
+// A window manager minimises a window by unmapping it; the toolkit still
+// counts the window as shown, but not exposed. The marquee waits meanwhile,
+// with no timer pending, and what the server shows once the window is mapped
+// again is the text where it stood.
+TEST(ScrollLabelOnX11, UnmappedWindowHoldsTheMarqueeWhereItStands)
+{
+    SScene scene;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t *connection = x11->connection();
+    const auto window = static_cast<xcb_window_t>(scene.window.winId());
+    scene.label.SetSpeed(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene.label.m_offset <= -3; }, 10000));
+
+    xcb_unmap_window(connection, window);
+    xcb_flush(connection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scene.window.windowHandle()->isExposed(); }, 2000));
+    EXPECT_TRUE(scene.window.isVisible());
+    QTest::qWait(50); // a tick already on its way parks the marquee
+    EXPECT_EQ(scene.label.m_timerId, 0);
+    EXPECT_TRUE(scene.label.Parked());
+    const int offset = scene.label.m_offset;
+    QTest::qWait(200);
+    EXPECT_EQ(scene.label.m_offset, offset);
+
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene.window.windowHandle()->isExposed(); }, 2000));
+    scene.label.SetSpeed(0); // held at once, before it steps again, for a stable picture
+    EXPECT_LE(offset - scene.label.m_offset, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.Shown() == scene.Painted(); }, 2000));
 }

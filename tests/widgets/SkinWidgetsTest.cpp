@@ -458,6 +458,49 @@ TEST(ScrollLabel, TimerTicksScrollOneColumnAtATime)
     EXPECT_LT(label.m_textWidth, 150);
 }
 
+// A window no one can see costs nothing: no step, no paint and no timer
+// pending while it is hidden, and the text goes on from where it stood when it
+// is shown again. The same holds for a window that is only unexposed (see the
+// test on an X server).
+TEST(ScrollLabel, NothingRunsWhileTheWindowIsHidden)
+{
+    CRecorder window;
+    window.resize(300, 60);
+    CPaintCounter label;
+    label.setParent(&window);
+    label.setGeometry(20, 20, 150, 16);
+    label.PreSubclassWindow();
+    label.AddText("A short title", 0, -1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    label.SetSpeed(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.m_offset <= -2; }, 10000));
+
+    window.hide();
+    const int offset = label.m_offset;
+    EXPECT_EQ(label.m_timerId, 0);
+    EXPECT_TRUE(label.Parked());
+    label.m_regions.clear();
+    QTest::qWait(200); // ten periods
+    EXPECT_EQ(label.m_offset, offset);
+    EXPECT_TRUE(label.m_regions.empty());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(label.Parked());
+    EXPECT_NE(label.m_timerId, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.m_offset != offset; }, 10000));
+    EXPECT_EQ(label.m_offset, offset - 1);
+
+    // Stopped while out of sight, it stays stopped when shown.
+    window.hide();
+    label.SetSpeed(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(label.m_timerId, 0);
+    EXPECT_FALSE(label.Parked());
+}
+
 TEST(ScrollLabel, PressesAndReleasesReachTheParentMovesAndDoubleClicksDoNot)
 {
     CRecorder window;

@@ -9,7 +9,10 @@ struct _snd_pcm;
 struct pollfd;
 
 // An ALSA playback PCM, opened non-blocking, with a buffer of latencyMs (the device's own rules may round
-// it). The desktop's "default" PCM is PulseAudio or PipeWire. The contract is IAudioOutput's.
+// it) in four periods. The desktop's "default" PCM is PulseAudio or PipeWire. The contract is IAudioOutput's.
+// Half a second costs the sound server no more than mpg123's own stream (about 0.2 s) and wakes the device
+// thread less; a whole second saved nothing measurable in the server and makes every seek decode twice as
+// far ahead before it answers. Pause and seek drop what is held, so the size does not delay them.
 class CAlsaOutput final : public IAudioOutput
 {
   public:

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# What the player costs the whole machine, against "mpg123 -o alsa" on the
+# same file into the same sound server: the CPU of the program itself, of the
+# X server and of the sound server, and the program's wake-ups a second, while
+# playing, paused, stopped, and paused or stopped with its windows minimised. The two
+# programs take turns, each round starting each afresh; every round prints its
+# own rows and the load average around it, and the table at the end holds the
+# medians. --threads adds the player's figures thread by thread.
+# Goals: playing, program + X server + sound server at most 1.4x mpg123's;
+# stopped or paused and minimised under 0.05 % of a core and at most 2
+# wake-ups a second; stopped and showing, program + X server at most 0.6 %.
+# Usage: bench/app/machine-cost.sh [BUILD_DIR] [SECONDS] [ROUNDS] [--threads]
+#   (default: build, 20 seconds per state, 3 rounds)
+# Starts its own sound server and virtual display. Exits 1 when a goal is missed.
+#
+# There is no window manager on the virtual display: minimising is done as a
+# window manager does it, by unmapping the windows. mpg123 has no window; its
+# "minimised" row is a second look at it stopped. It plays in its remote
+# control mode, which pauses and stops on command as the player does.
+# Wake-ups are the voluntary context switches of all the program's threads: a
+# thread that sleeps and is woken again. CPU is each process's run time from
+# the scheduler, in percent of one core.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+seconds=${2:-20}
+rounds=${3:-3}
+threads=${4:-}
+if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target kestrofon kestrofon-paneld >/dev/null
+  KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds" "$rounds" "$threads"
+fi
+
+bin="$build/bin"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/kestrofon-cost.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# 60 minutes of 128 kbit/s CBR: one encoded minute, repeated.
+sox -n -r 44100 -c 2 -b 16 "$tmp/minute.wav" synth 60 sine 220-880 sine 330 pinknoise remix - gain -9 2>/dev/null
+lame --quiet --noreplaygain -t -b 128 --cbr "$tmp/minute.wav" "$tmp/minute.mp3"
+for _ in $(seq 60); do cat "$tmp/minute.mp3"; done > "$tmp/hour.mp3"
+
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
+mkdir -p "$XDG_DATA_HOME/kestrofon" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf '%s\r\n' "$tmp/hour.mp3" > "$XDG_DATA_HOME/kestrofon/MP3List.m3u"
+
+mkfifo "$tmp/keys"
+"$bin/kestrofon-paneld" --simulate < "$tmp/keys" > "$tmp/panel.log" 2>&1 &
+pids+=($!)
+exec 3> "$tmp/keys"
+Xvfb -displayfd 4 -noreset -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
+xvfb=$!
+pids+=($xvfb)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+# This run's sound server: the one whose runtime folder is ours.
+pulse=""
+for pid in $(pgrep -x pulseaudio); do
+  if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "PULSE_RUNTIME_PATH=$PULSE_RUNTIME_PATH"; then
+    pulse=$pid
+  fi
+done
+[ -n "$pulse" ] || { echo "machine-cost: cannot find this run's sound server" >&2; exit 1; }
+
+# Samples the three processes for a state: "sample LABEL PROGRAM_PID".
+sample() {
+  python3 "$top/bench/app/machine_cost_sample.py" "$1" "$2" "$xvfb" "$pulse" "$seconds" ${threads:+--threads} \
+    >> "$tmp/samples"
+}
+settle() { sleep 3; }
+
+: > "$tmp/samples"
+for round in $(seq "$rounds"); do
+  echo "round $round: load average before $(cut -d' ' -f1-3 /proc/loadavg)" >> "$tmp/samples"
+
+  "$bin/kestrofon" > "$tmp/player.out" 2>&1 &
+  player=$!
+  pids+=($player)
+  sleep 2
+  echo play >&3
+  settle
+  sample "kestrofon playing" $player
+  echo play >&3 # the play key pauses while playing
+  settle
+  sample "kestrofon paused" $player
+  windows=$(xdotool search --onlyvisible --pid $player 2>/dev/null || true)
+  for w in $windows; do xdotool windowunmap "$w"; done
+  settle
+  sample "kestrofon paused minimised" $player
+  echo stop >&3
+  settle
+  sample "kestrofon stopped minimised" $player
+  for w in $windows; do xdotool windowmap "$w"; done
+  settle
+  sample "kestrofon stopped" $player
+  kill -TERM $player 2>/dev/null || true
+  wait $player 2>/dev/null || true
+
+  rm -f "$tmp/remote"
+  mkfifo "$tmp/remote"
+  mpg123 -R -o alsa < "$tmp/remote" > /dev/null 2>&1 &
+  mpg=$!
+  pids+=($mpg)
+  exec 5> "$tmp/remote"
+  echo "LOAD $tmp/hour.mp3" >&5
+  settle
+  sample "mpg123 playing" $mpg
+  echo PAUSE >&5
+  settle
+  sample "mpg123 paused" $mpg
+  sample "mpg123 paused minimised" $mpg
+  echo STOP >&5
+  settle
+  sample "mpg123 stopped minimised" $mpg
+  sample "mpg123 stopped" $mpg
+  echo QUIT >&5
+  exec 5>&-
+  wait $mpg 2>/dev/null || true
+
+  echo "round $round: load average after $(cut -d' ' -f1-3 /proc/loadavg)" >> "$tmp/samples"
+done
+
+python3 "$top/bench/app/machine_cost_sample.py" --report < "$tmp/samples"
