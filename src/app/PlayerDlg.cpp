@@ -54,6 +54,8 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
       m_transport(m_platform, m_playlist->Model(), m_panel, *this)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_mediaNotices.SetHandler([this](int flags) { m_transport.OnMediaNotice(flags); });
+    m_transport.SetMediaNotifyTarget(&m_mediaNotices);
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });
