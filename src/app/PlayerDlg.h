@@ -152,6 +152,8 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void SetPlaylistShown(int shown) override;
     void SetCurrentPath(const std::string &path) override;
     void ReleasePlaylistButton() override;
+    bool Gapless() const override { return State().m_gapless; }
+    void SetGapless(bool on) override;
 
     // ---- Set-up (PlayerDlg.cpp, Skin.cpp, Readouts.cpp) ----
     void BuildControls();

@@ -7,8 +7,11 @@
 #include "platform/media/CaptureOutput.h"
 #include "platform/media/MediaService.h"
 #include "platform/ports/EcPorts.h"
+#include "playlist/PlaylistDlg.h"
+#include "settings/PlaybackSettings.h"
 #include "slider/SkinSlider.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -261,5 +264,29 @@ TEST(GaplessPlay, TitleTimeAndPanelFollowTheFirstSampleHeard)
     EXPECT_LE(std::abs(ms(*title)), 30.0);
     EXPECT_LE(std::abs(ms(*position)), 30.0);
     EXPECT_LE(std::abs(ms(*panel)), 30.0);
+    p.PowerOff();
+}
+
+// Turned off in the playlist window's menu (and remembered), the output is closed at the end of a track and
+// opened again for the next, as the end test has always done.
+TEST(GaplessPlay, TurnedOffInTheMenuTheOutputIsReopenedAtEachTrack)
+{
+    ASSERT_TRUE(Files().Made());
+    auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 500, false});
+    CCaptureOutput &capture = *output;
+    SPlayerHarness h(SPlayerHarness::ELink::None, std::make_unique<CMediaService>(std::move(output)));
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    EXPECT_TRUE(p.State().m_gapless);
+    auto *gapless = p.PlaylistWindow()->findChild<QAction *>(QStringLiteral("mGapless"));
+    ASSERT_NE(gapless, nullptr);
+    gapless->trigger();
+    EXPECT_FALSE(p.State().m_gapless);
+    EXPECT_FALSE(LoadPlaybackSettings(QString::fromStdString(p.Platform().m_settingsPath)).m_gapless);
+
+    h.SetEntries({Files().Path("tone-1.mp3"), Files().Path("tone-2.mp3")});
+    p.PlayCurrent();
+    ASSERT_TRUE(RunUntil([&] { return !p.State().m_playing; }, 8000));
+    EXPECT_EQ(capture.OpenCount(), 2);
     p.PowerOff();
 }
