@@ -132,8 +132,8 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
         }
     }
     // How the player plays: a setting of the player's, shown as it is whenever the menu opens.
-    QMenu *options = bar->addMenu(tr("&Options"));
-    QAction *gapless = options->addAction(tr("&Gapless Play"));
+    QMenu *options = bar->addMenu(tr("Options"));
+    QAction *gapless = options->addAction(tr("Gapless Play"));
     gapless->setObjectName(QStringLiteral("mGapless"));
     gapless->setCheckable(true);
     connect(options, &QMenu::aboutToShow, this, [this, gapless] { gapless->setChecked(m_host->Gapless()); });
