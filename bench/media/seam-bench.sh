@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The seam between tracks: one 440 Hz tone cut into three MP3 files (tests/fixtures/make-seam-files.sh) played
-# as a list by Kestrofon and by `mpg123 -o alsa a.mp3 b.mp3 c.mp3`, each recorded from the sound server's
+# as a list by Kestrofon (gapless play on, and off) and by `mpg123 -o alsa a.mp3 b.mp3 c.mp3`, each recorded from the sound server's
 # sink monitor. Prints the silence found at each join in samples (frames at 44.1 kHz), side by side.
 # Run under the private server: scripts/with-sound-server.sh bench/media/seam-bench.sh build/bin
 set -euo pipefail
@@ -22,15 +22,18 @@ record() { # NAME COMMAND...: records the monitor while the command plays
   sleep 0.5
   kill "$rec"; wait "$rec" 2>/dev/null || true
 }
-play_kestrofon() {
-  mkdir -p "$scratch/home"
-  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" XDG_DATA_HOME="$scratch/home/data" \
-    XDG_RUNTIME_DIR="$scratch/home" QT_QPA_PLATFORM=offscreen "$bin/kestrofon" "${files[@]}" >/dev/null 2>&1 &
+play_kestrofon() { # GAPLESS: true or false
+  local home="$scratch/home-$1"
+  mkdir -p "$home/config/kestrofon"
+  printf '[playback]\ngapless=%s\n' "$1" > "$home/config/kestrofon/kestrofon.conf"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen "$bin/kestrofon" "${files[@]}" >/dev/null 2>&1 &
   local pid=$!
   sleep 7 # 4.2 s of sound, a start, and up to a second per join on the old path
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
-record kestrofon play_kestrofon
+record kestrofon play_kestrofon true
+record kestrofon-off play_kestrofon false
 record mpg123 mpg123 -q -o alsa "${files[@]}"
 
 python3 - "$scratch" <<'PY'
@@ -59,9 +62,9 @@ def gaps(name):
         gap = sum(r[1] for r in near)
         result.append(gap); shift += gap
     return result, last - first - sum(lengths)
-k, kx = gaps("kestrofon"); m, mx = gaps("mpg123")
-print(f"{'join':<6}{'kestrofon':>12}{'mpg123':>12}   (silent samples at 44.1 kHz)")
-for i, (a, b) in enumerate(zip(k, m), 1):
-    print(f"{i:<6}{a:>12}{b:>12}")
-print(f"{'extra':<6}{kx:>12}{mx:>12}   (sound length minus the files' decoded length)")
+k, kx = gaps("kestrofon"); o, ox = gaps("kestrofon-off"); m, mx = gaps("mpg123")
+print(f"{'join':<6}{'kestrofon':>12}{'gapless off':>13}{'mpg123':>12}   (silent samples at 44.1 kHz)")
+for i, (a, b, c) in enumerate(zip(k, o, m), 1):
+    print(f"{i:<6}{a:>12}{b:>13}{c:>12}")
+print(f"{'extra':<6}{kx:>12}{ox:>13}{mx:>12}   (sound length minus the files' decoded length)")
 PY
