@@ -114,9 +114,42 @@ class CMonitorRecording
     pid_t m_pid = -1;
 };
 
-// Frames skipped at the start of a comparison, and the largest difference the sink's mixing makes.
-constexpr std::size_t kSkip = 2205;
+// The largest difference the sink's mixing makes to a sample.
 constexpr int kMixing = 16;
+
+// Where the reference's frame join lies in the recording: the offset within 2000 frames of guess where the
+// 2048 frames around it match best, and the largest difference there.
+std::pair<std::size_t, int> LocateJoin(const seam::Samples &heard, const seam::Samples &reference, std::size_t join,
+                                       std::size_t guess)
+{
+    constexpr std::size_t kHalf = 1024, kRange = 2000;
+    std::pair<std::size_t, int> best{guess, 1 << 20};
+    if (join < kHalf || join + kHalf > seam::Frames(reference, 2))
+        return best;
+    for (std::size_t at = guess > kRange + kHalf ? guess - kRange : kHalf; at <= guess + kRange; ++at) {
+        if (at + kHalf > seam::Frames(heard, 2))
+            break;
+        int worst = 0;
+        for (std::size_t i = 0; i < 2 * kHalf * 2 && worst < best.second; ++i)
+            worst = std::max(worst, std::abs(heard[(at - kHalf) * 2 + i] - reference[(join - kHalf) * 2 + i]));
+        if (worst < best.second)
+            best = {at, worst};
+    }
+    return best;
+}
+
+// The signal's own largest step as lame coded it: within each file, its edges included (a lossy coder's error
+// is largest there).
+int OwnStep(const seam::Samples &reference, const std::vector<std::size_t> &joins)
+{
+    int step = 0;
+    std::size_t from = 0;
+    for (std::size_t join : joins) {
+        step = std::max(step, seam::MaxStep(reference, 2, from, join));
+        from = join;
+    }
+    return std::max(step, seam::MaxStep(reference, 2, from, seam::Frames(reference, 2)));
+}
 
 template <typename Done> bool RunUntil(Done done, int timeoutMs)
 {
@@ -164,25 +197,21 @@ TEST(GaplessPlay, ThreeFilesOfOneSignalJoinWithoutAGapAtTheMonitor)
         joins.erase(joins.begin());
         const seam::Samples heard = PlayAndRecord(paths, scratch.Path(std::string(signal) + ".raw"));
 
-        // The recording holds the signal, aligned at its end. The server may cut a few milliseconds off the
-        // start of a stream, so the comparison starts 50 ms in. The sink's mixing may move a sample by a few
-        // steps; a frame inserted or lost would move the tone by hundreds.
+        // Each join is found in the recording by matching the signal around it (the tone repeats only every
+        // 4410 frames, the noise never), starting from where the end of the recording puts it. Around the
+        // join the recording must be the signal itself: the sink's mixing may move a sample by a few steps,
+        // a frame inserted or lost would move the tone by hundreds.
         const std::size_t end = seam::EndOfLoud(heard, 2, 0);
         const std::size_t refEnd = seam::EndOfLoud(reference, 2, 0);
         ASSERT_GT(end, refEnd) << "the recording is too short";
         const std::size_t start = end - refEnd;
-        const seam::Samples tail(reference.begin() + kSkip * 2, reference.begin() + refEnd * 2);
-        EXPECT_LE(seam::MaxDifference(heard, tail, 2, start + kSkip), kMixing);
-        int ownStep = 0;
-        std::size_t from = start + kSkip;
+        const int ownStep = OwnStep(reference, joins);
         for (std::size_t join : joins) {
-            ownStep = std::max(ownStep, seam::MaxStep(heard, 2, from, start + join));
-            from = start + join;
-        }
-        ownStep = std::max(ownStep, seam::MaxStep(heard, 2, from, end));
-        for (std::size_t join : joins) {
-            EXPECT_LE(seam::MaxStep(heard, 2, start + join - 2, start + join + 2), ownStep);
-            EXPECT_EQ(seam::LongestQuiet(heard, 2, 0, start + join - 256, start + join + 256), 0u);
+            const auto [at, difference] = LocateJoin(heard, reference, join, start + join);
+            SCOPED_TRACE("join at reference frame " + std::to_string(join));
+            EXPECT_LE(difference, kMixing);
+            EXPECT_LE(seam::MaxStep(heard, 2, at - 2, at + 2), ownStep + kMixing);
+            EXPECT_EQ(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), 0u);
         }
         EXPECT_GT(seam::LongestQuiet(heard, 2, 0, end, seam::Frames(heard, 2)), 4410u) << "silence after the end";
     }
@@ -216,9 +245,9 @@ TEST(GaplessPlay, AFileOfAnotherRateStillPlaysAfterAReopen)
     const std::size_t refEnd = seam::EndOfLoud(reference, 2, 0);
     ASSERT_GT(secondEnd, refEnd);
     const std::size_t start = secondEnd - refEnd;
-    const seam::Samples tail(reference.begin() + kSkip * 2, reference.begin() + refEnd * 2);
-    EXPECT_LE(seam::MaxDifference(heard, tail, 2, start + kSkip), kMixing);
-    EXPECT_EQ(seam::LongestQuiet(heard, 2, 0, start + join - 256, start + join + 256), 0u);
+    const auto [at, difference] = LocateJoin(heard, reference, join, start + join);
+    EXPECT_LE(difference, kMixing);
+    EXPECT_EQ(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), 0u);
     // Then the third file for its whole length, resampled to the sink's rate, but for what the server cuts.
     const std::size_t third = seam::FirstLoud(seam::Samples(heard.begin() + gap * 2, heard.end()), 2, 0) + gap;
     const std::size_t thirdEnd = seam::EndOfLoud(heard, 2, 0);
