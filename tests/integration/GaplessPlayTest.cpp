@@ -114,8 +114,10 @@ class CMonitorRecording
     pid_t m_pid = -1;
 };
 
-// The largest difference the sink's mixing makes to a sample.
+// The largest difference the sink's mixing makes to a sample, and the shortest run of silent frames that
+// counts as a gap (noise, and the mixing's rounding, may give a lone zero frame).
 constexpr int kMixing = 16;
+constexpr std::size_t kQuietRun = 4;
 
 // Where the reference's frame join lies in the recording: the offset within 2000 frames of guess where the
 // 2048 frames around it match best, and the largest difference there.
@@ -211,7 +213,7 @@ TEST(GaplessPlay, ThreeFilesOfOneSignalJoinWithoutAGapAtTheMonitor)
             SCOPED_TRACE("join at reference frame " + std::to_string(join));
             EXPECT_LE(difference, kMixing);
             EXPECT_LE(seam::MaxStep(heard, 2, at - 2, at + 2), ownStep + kMixing);
-            EXPECT_EQ(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), 0u);
+            EXPECT_LT(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), kQuietRun);
         }
         EXPECT_GT(seam::LongestQuiet(heard, 2, 0, end, seam::Frames(heard, 2)), 4410u) << "silence after the end";
     }
@@ -247,7 +249,7 @@ TEST(GaplessPlay, AFileOfAnotherRateStillPlaysAfterAReopen)
     const std::size_t start = secondEnd - refEnd;
     const auto [at, difference] = LocateJoin(heard, reference, join, start + join);
     EXPECT_LE(difference, kMixing);
-    EXPECT_EQ(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), 0u);
+    EXPECT_LT(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), kQuietRun);
     // Then the third file for its whole length, resampled to the sink's rate, but for what the server cuts.
     const std::size_t third = seam::FirstLoud(seam::Samples(heard.begin() + gap * 2, heard.end()), 2, 0) + gap;
     const std::size_t thirdEnd = seam::EndOfLoud(heard, 2, 0);
