@@ -2,6 +2,7 @@
 // server's sink (recorded from its monitor), a file of another rate still plays after a reopen, and the title,
 // the time readout and the panel's elapsed time change to the new track when its first sample is heard.
 #include "../app/PlayerTestSupport.h"
+#include "../platform/mixer/TestSink.h"
 #include "support/SeamCheck.h"
 
 #include "platform/media/CaptureOutput.h"
@@ -165,6 +166,11 @@ template <typename Done> bool RunUntil(Done done, int timeoutMs)
 // Plays the entries through the real media service while the monitor is recorded; returns the recording.
 seam::Samples PlayAndRecord(const std::vector<std::string> &paths, const std::string &recording)
 {
+    // The sink at full volume, unmuted, so the monitor hears the samples as played (a test before may have
+    // left it otherwise).
+    testsink::CSinkRestorer restorer;
+    testsink::SetVolumes("100%");
+    testsink::SetMuted(false);
     SPlayerHarness h(SPlayerHarness::ELink::None, std::make_unique<CMediaService>());
     CPlayerDlg &p = h.Player();
     p.OnInitDialog();
