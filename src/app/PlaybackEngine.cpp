@@ -12,6 +12,7 @@
 
 void CTransport::CloseTrack()
 {
+    DropContinuation();
     m_platform.m_media->SendString("stop mpeg", nullptr, 0, nullptr);
     m_platform.m_media->SendString("close mpeg", nullptr, 0, nullptr);
 }
@@ -22,12 +23,12 @@ void CTransport::OpenTrack(const std::string &path)
     m_platform.m_media->SendString(command, nullptr, 0, nullptr);
 }
 
-// Completion notices are asked for but not handled: the end of a track is
-// found by the position update.
+// The end of a track is found by the position update; the notices serve
+// gapless play (OnMediaNotice).
 void CTransport::PlayFrom(int offsetMs)
 {
     m_platform.m_media->SendString(offsetMs == 0 ? "play mpeg from 0 notify" : "play mpeg from 2000 notify", nullptr,
-                                   0, nullptr);
+                                   0, m_notifyTarget);
 }
 
 // Files of a plain bitrate start at once; files without frames or of 256

@@ -4,6 +4,7 @@
 #include "panel/PanelKeyFlags.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
+#include "settings/PlaybackSettings.h"
 #include "slider/SkinSlider.h"
 #include "widgets/Bitmap.h"
 
@@ -54,6 +55,9 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
       m_transport(m_platform, m_playlist->Model(), m_panel, *this)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_mediaNotices.SetHandler([this](int flags) { m_transport.OnMediaNotice(flags); });
+    m_transport.SetMediaNotifyTarget(&m_mediaNotices);
+    m_transport.SetGapless(LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath)).m_gapless);
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });

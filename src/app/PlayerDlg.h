@@ -17,6 +17,7 @@
 // changed only by the operations below, which the buttons, keys, panel keys
 // and the desktop all call.
 
+#include "app/MediaNotices.h"
 #include "app/PlayerNotices.h"
 #include "app/PlayerPlatform.h"
 #include "app/PlayerState.h"
@@ -151,6 +152,8 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void SetPlaylistShown(int shown) override;
     void SetCurrentPath(const std::string &path) override;
     void ReleasePlaylistButton() override;
+    bool Gapless() const override { return State().m_gapless; }
+    void SetGapless(bool on) override;
 
     // ---- Set-up (PlayerDlg.cpp, Skin.cpp, Readouts.cpp) ----
     void BuildControls();
@@ -164,6 +167,8 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     // Ends the dialog, from inside a modal dialog of its own too.
     void EndDialog();
 
+    // Declared before the platform: it outlives the media service that notifies it.
+    CMediaNoticePoster m_mediaNotices;
     SPlayerPlatform m_platform;
     CPanelPresenter m_panel;
     CPlaylistDlg *m_playlist = nullptr; // a child window, deleted with this one

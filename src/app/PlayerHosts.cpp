@@ -7,6 +7,7 @@
 #include "playlist/PlaylistDlg.h"
 #include "playlist/PlaylistModel.h"
 #include "slider/SkinSlider.h"
+#include "settings/PlaybackSettings.h"
 
 // ---- The transport rules' view ----
 
@@ -158,4 +159,13 @@ void CPlayerDlg::ReleasePlaylistButton()
 {
     m_imgList.ClearLatch();
     m_imgList.SetOffImage(kBitmapListOff, 'L');
+}
+
+// Remembered at once, with the other settings.
+void CPlayerDlg::SetGapless(bool on)
+{
+    m_transport.SetGapless(on);
+    SPlaybackSettings settings = LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath));
+    settings.m_gapless = on;
+    SavePlaybackSettings(QString::fromStdString(m_platform.m_settingsPath), settings);
 }

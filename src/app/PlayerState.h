@@ -42,4 +42,14 @@ struct SPlayerState {
 
     // The playlist window's auto-hide countdown: 0 to 5 counting, 6 done.
     int m_autoHideCount = 0;
+
+    // Gapless play (a setting): the end-of-track rule's next entry is handed to the media service while the
+    // output still plays the end of the current one, and shown when its first sample is heard.
+    bool m_gapless = true;
+    // The entry handed over and not yet heard (-1: none), its path and its information read in advance; and
+    // whether the end test has already found the current track ended once while it was queued.
+    int m_queuedIndex = -1;
+    std::string m_queuedPath;
+    CTrackInfo m_queuedInfo;
+    bool m_queuedEndSeen = false;
 };

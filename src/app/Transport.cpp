@@ -3,7 +3,9 @@
 #include "app/Transport.h"
 
 #include "panel/PanelPresenter.h"
+#include "platform/media/MediaCodes.h"
 #include "playlist/PlaylistModel.h"
+#include "trackinfo/TagTitle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +147,7 @@ void CTransport::TogglePause()
 {
     if (m_state.m_playing && !m_state.m_paused) {
         m_platform.m_media->SendString("pause mpeg", nullptr, 0, nullptr);
+        DropContinuation();
         m_state.m_paused = true;
         if (m_panel.Usable()) {
             m_panel.AdjustIndicators(CPanelPresenter::kPausedBit - CPanelPresenter::kPlayingBit);
@@ -201,6 +204,13 @@ void CTransport::ToggleShuffle()
 // very long list is ordered at once, with the same draws as a linear search.
 void CTransport::PickRandom(int count)
 {
+    if (PickRandomQuiet(count) && m_state.m_playing)
+        StopTrack();
+}
+
+bool CTransport::PickRandomQuiet(int count)
+{
+    bool ranOut = false;
     CRandom &random = *m_platform.m_random;
     random.Seed(static_cast<unsigned>(m_platform.m_clock->CurrentSecond()));
     SPlayerState &s = m_state;
@@ -223,12 +233,12 @@ void CTransport::PickRandom(int count)
         ++s.m_shufflePos;
         if (s.m_shufflePos >= count || s.m_shufflePos >= size) {
             s.m_shufflePos = 0;
-            if (s.m_playing)
-                StopTrack();
+            ranOut = true;
         }
     } else {
         s.m_pickedIndex = random.Next() % count;
     }
+    return ranOut;
 }
 
 void CTransport::AdvanceAtEnd()
@@ -273,6 +283,102 @@ void CTransport::AdvanceAtEnd()
     }
 }
 
+void CTransport::SetGapless(bool on)
+{
+    m_state.m_gapless = on;
+}
+
+void CTransport::OnMediaNotice(int flags)
+{
+    if (flags == kMediaNotifyDecoded)
+        QueueContinuation();
+    else if (flags == kMediaNotifyContinued)
+        ContinuationHeard();
+}
+
+// The end-of-track rule's choice, made while the last half second still plays: the same entry, the same
+// shuffle pick. Where the rule would stop, or the service cannot follow on (another rate or channel count,
+// a file that does not open), nothing is queued and the end test does what it always did.
+void CTransport::QueueContinuation()
+{
+    if (!m_state.m_gapless || !m_state.m_playing || m_state.m_paused || m_state.m_queuedIndex >= 0 ||
+        m_notifyTarget == nullptr)
+        return;
+    const int n = m_list.GetCount();
+    const SPlayerState saved = m_state;
+    int index = -1;
+    if (m_state.m_shuffle && !m_state.m_repeatOne) {
+        if (n == 0 || (PickRandomQuiet(n) && !m_state.m_repeatAll)) {
+            m_state = saved;
+            return;
+        }
+        index = m_state.m_pickedIndex;
+    } else {
+        const int cur = m_list.GetCurrent();
+        if (m_state.m_repeatOne)
+            index = cur;
+        else if (cur < n - 1)
+            index = cur + 1;
+        else if (m_state.m_repeatAll && n > 0)
+            index = 0;
+        else
+            return;
+    }
+    // Repeating one on an emptied list plays the path that played.
+    const std::string path = index >= 0 && index < n ? m_list.GetEntryText(index) : m_state.m_currentPath;
+    if (path.empty() || m_platform.m_media->Continue(path, m_notifyTarget) != kMediaOk) {
+        m_state = saved;
+        return;
+    }
+    m_state.m_queuedIndex = index;
+    m_state.m_queuedPath = path;
+    m_state.m_queuedInfo = m_state.m_info;
+    ::LoadTrackInfo(path, m_state.m_queuedInfo);
+    m_state.m_queuedEndSeen = false;
+}
+
+// What starting the entry shows, without its media commands: the service already plays it.
+void CTransport::ContinuationHeard()
+{
+    if (m_state.m_queuedIndex < 0)
+        return; // a command dropped it meanwhile
+    const int index = m_state.m_queuedIndex;
+    m_state.m_queuedIndex = -1;
+    m_list.SetSelected(m_list.GetCurrent(), false);
+    if (index < m_list.GetCount())
+        m_list.SetSelected(index, true);
+    m_state.m_currentPath = m_state.m_queuedPath;
+    m_view.RedrawList();
+    m_state.m_info = m_state.m_queuedInfo;
+    m_state.m_scrollTitle = ScrollingTitle(m_state.m_info.m_infoTitle, m_state.m_currentPath);
+    m_view.ShowTitle(m_state.m_scrollTitle);
+    BeginTracking();
+    UpdatePosition();
+}
+
+// The safety net: the track was found ended and the continuation never came. The queued entry starts the
+// ordinary way.
+void CTransport::StartQueuedEntry()
+{
+    const int index = m_state.m_queuedIndex;
+    const std::string path = m_state.m_queuedPath;
+    DropContinuation();
+    m_list.SetSelected(m_list.GetCurrent(), false);
+    if (index < m_list.GetCount())
+        m_list.SetSelected(index, true);
+    m_state.m_currentPath = path;
+    m_view.RedrawList();
+    StartCurrent();
+    BeginTracking();
+}
+
+void CTransport::DropContinuation()
+{
+    m_state.m_queuedIndex = -1;
+    m_state.m_queuedPath.clear();
+    m_state.m_queuedEndSeen = false;
+}
+
 // Opens the door of every CD-ROM drive; playback goes on.
 void CTransport::EjectAll()
 {
@@ -292,7 +398,8 @@ void CTransport::SeekTo(double seconds)
         m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
         m_state.m_paused = false;
     }
-    m_platform.m_media->SendString(command, nullptr, 0, nullptr);
+    DropContinuation();
+    m_platform.m_media->SendString(command, nullptr, 0, m_notifyTarget);
     m_view.StartPositionTimer();
     m_view.Notify(IPlayerNotices::EChange::Seeked);
     m_view.Notify(IPlayerNotices::EChange::State);

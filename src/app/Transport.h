@@ -47,8 +47,19 @@ class CTransport
     // The shuffle pick into m_pickedIndex, from an order built at the first
     // pick; the generator is reseeded from the current second every time.
     void PickRandom(int count);
+    // The same pick without the stop; true when it ran out of the order (the stop's case).
+    bool PickRandomQuiet(int count);
     // The end-of-track rule: the next entry by the play modes, or a stop.
     void AdvanceAtEnd();
+
+    // ---- Gapless play (Transport.cpp) ----
+    // Where the media service's notices go (GUI thread events); null: none are asked for, and no
+    // continuation is queued. Must outlive the media service's devices.
+    void SetMediaNotifyTarget(IMediaNotifyTarget *target) { m_notifyTarget = target; }
+    void SetGapless(bool on);
+    // A notice of the media service, delivered on the GUI thread: the end of decoding queues the entry the
+    // end-of-track rule would start, the continuation's first sample heard shows it.
+    void OnMediaNotice(int flags);
     void EjectAll();
     // Whole seconds of the playing track, ending a pause; nothing while stopped.
     void SeekTo(double seconds);
@@ -105,10 +116,15 @@ class CTransport
     void ChooseStepEntry(EStep step);
     void StartChosenEntry();
     void FlipMode(bool &flag, int bit);
+    void QueueContinuation();
+    void ContinuationHeard();
+    void StartQueuedEntry();
+    void DropContinuation();
 
     SPlayerPlatform &m_platform;
     CPlaylistModel &m_list;
     CPanelPresenter &m_panel;
     ITransportView &m_view;
     SPlayerState m_state;
+    IMediaNotifyTarget *m_notifyTarget = nullptr;
 };

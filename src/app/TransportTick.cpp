@@ -32,10 +32,19 @@ void CTransport::UpdatePosition()
     ShowElapsed(ElapsedText(minutes, seconds));
     m_panel.SendStatus(minutes, seconds);
     if (TrackEnded(positionMs, m_state.m_trackLengthMs, m_state.m_trackLength)) {
+        // A queued continuation is announced within milliseconds of the end; one tick's grace before the
+        // end test starts it itself.
+        if (m_state.m_queuedIndex >= 0 && !m_state.m_queuedEndSeen) {
+            m_state.m_queuedEndSeen = true;
+            return;
+        }
         m_view.StopPositionTimer();
         ShowElapsed({});
         m_panel.ResetTime();
-        AdvanceAtEnd();
+        if (m_state.m_queuedIndex >= 0)
+            StartQueuedEntry();
+        else
+            AdvanceAtEnd();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -130,6 +131,16 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         }
     }
+    // How the player plays: a setting of the player's, shown as it is whenever the menu opens.
+    QMenu *options = bar->addMenu(tr("Options"));
+    QAction *gapless = options->addAction(tr("Gapless Play"));
+    gapless->setObjectName(QStringLiteral("mGapless"));
+    gapless->setCheckable(true);
+    connect(options, &QMenu::aboutToShow, this, [this, gapless] { gapless->setChecked(m_host->Gapless()); });
+    connect(gapless, &QAction::triggered, this, [this, gapless] {
+        m_host->SetGapless(!m_host->Gapless());
+        gapless->setChecked(m_host->Gapless());
+    });
 }
 
 void CPlaylistDlg::OnInitDialog()

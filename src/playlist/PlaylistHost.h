@@ -18,6 +18,9 @@ class IPlaylistHost
     virtual void PlayCurrent() = 0;
     // Shows the playlist button released, as after a click that hides the list.
     virtual void ReleasePlaylistButton() = 0;
+    // Gapless track changes, a setting the playlist window's menu turns on and off.
+    virtual bool Gapless() const { return false; }
+    virtual void SetGapless(bool on) { (void)on; }
 
   protected:
     ~IPlaylistHost() = default;

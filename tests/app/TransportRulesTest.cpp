@@ -3,6 +3,8 @@
 // the embedded-controller simulator, and a view that records what it is asked
 // to show.
 #include "app/Transport.h"
+#include "platform/media/IMediaNotifyTarget.h"
+#include "platform/media/MediaCodes.h"
 #include "panel/PanelPresenter.h"
 #include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistModel.h"
@@ -40,8 +42,14 @@ class CScriptedMedia : public IMediaService
         }
         return 0;
     }
+    int Continue(const std::string &path, IMediaNotifyTarget *) override
+    {
+        m_sent.push_back("continue " + path);
+        return m_continueResult;
+    }
     Commands Take() { return std::exchange(m_sent, {}); }
     Commands m_sent;
+    int m_continueResult = 0;
     std::string m_length = "180000";
     std::string m_position = "0";
 };
@@ -341,4 +349,110 @@ TEST(TransportRules, PlayOnAnEmptyListAsksForFilesUnlessShuffling)
         EXPECT_EQ(r.Now(), EState::Stopped);
         EXPECT_TRUE(r.m_media->Take().empty());
     }
+}
+
+namespace
+{
+class CNoTarget final : public IMediaNotifyTarget
+{
+  public:
+    void OnMediaNotify(int) override {}
+};
+} // namespace
+
+// Gapless play: at the end of decoding the end-of-track rule's entry is handed over, and shown (without media
+// commands) when the service says it is heard; where the rule stops, the setting is off or the service
+// cannot follow on, nothing is handed over and the end test acts as before.
+TEST(TransportRules, TheEndOfDecodingQueuesTheRulesNextEntry)
+{
+    struct SCase {
+        const char *name;
+        int current;
+        bool repeatOne, repeatAll, gapless;
+        int continueResult;
+        int queued; // -1: nothing
+    };
+    const SCase cases[] = {
+        {"next", 0, false, false, true, kMediaOk, 1},
+        {"repeat one", 1, true, false, true, kMediaOk, 1},
+        {"repeat list at the last", 2, false, true, true, kMediaOk, 0},
+        {"stop at the last", 2, false, false, true, kMediaOk, -1},
+        {"setting off", 0, false, false, false, kMediaOk, -1},
+        {"another format", 0, false, false, true, kMediaErrNotReady, -1},
+    };
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SRules r;
+        CNoTarget target;
+        r.m_transport.SetMediaNotifyTarget(&target);
+        r.m_transport.SetGapless(c.gapless);
+        r.m_media->m_continueResult = c.continueResult;
+        r.m_list.SetSelected(0, false);
+        r.m_list.SetSelected(c.current, true);
+        if (c.repeatOne)
+            r.m_transport.ToggleRepeatOne();
+        if (c.repeatAll)
+            r.m_transport.ToggleRepeatAll();
+        r.Reach(EState::Playing);
+        const std::string before = r.m_transport.State().m_currentPath;
+
+        r.m_transport.OnMediaNotice(kMediaNotifyDecoded);
+        const bool asked = c.gapless && c.queued >= 0;
+        const Commands sent = r.m_media->Take();
+        if (asked || c.continueResult != kMediaOk)
+            EXPECT_EQ(sent.size(), c.gapless ? 1u : 0u);
+        EXPECT_EQ(r.m_transport.State().m_queuedIndex, c.continueResult == kMediaOk ? c.queued : -1);
+        // Nothing shows before the continuation is heard.
+        EXPECT_EQ(r.m_transport.State().m_currentPath, before);
+        EXPECT_EQ(r.m_list.GetCurrent(), c.current);
+        if (r.m_transport.State().m_queuedIndex < 0)
+            continue;
+        EXPECT_EQ(sent, Commands{"continue " + r.m_list.GetEntryText(c.queued)});
+
+        r.m_media->m_length = "4000";
+        r.m_view.m_elapsed = "0:03";
+        r.m_transport.OnMediaNotice(kMediaNotifyContinued);
+        EXPECT_EQ(r.m_media->Take(), (Commands{"status mpeg length", "status mpeg position"}));
+        EXPECT_EQ(r.m_list.GetCurrent(), c.queued);
+        EXPECT_EQ(r.m_transport.State().m_currentPath, r.m_list.GetEntryText(c.queued));
+        EXPECT_EQ(r.m_view.m_title, r.m_transport.State().m_scrollTitle);
+        EXPECT_EQ(r.m_view.m_elapsed, "0:00");
+        EXPECT_FLOAT_EQ(r.m_view.m_range, 4.0f);
+        EXPECT_EQ(r.m_transport.State().m_queuedIndex, -1);
+    }
+}
+
+// A command drops what is queued, so a late notice of it shows nothing; with nothing heard at the end, the
+// end test starts the queued entry itself one tick later.
+TEST(TransportRules, CommandsDropTheQueueAndTheEndTestIsTheSafetyNet)
+{
+    const std::string b = Fixture("mpeg2-l3-cbr64.mp3");
+    {
+        SRules r;
+        CNoTarget target;
+        r.m_transport.SetMediaNotifyTarget(&target);
+        r.Reach(EState::Playing);
+        r.m_transport.OnMediaNotice(kMediaNotifyDecoded);
+        ASSERT_EQ(r.m_transport.State().m_queuedIndex, 1);
+        r.m_transport.SeekTo(1.0);
+        EXPECT_EQ(r.m_transport.State().m_queuedIndex, -1);
+        r.m_transport.OnMediaNotice(kMediaNotifyContinued);
+        EXPECT_EQ(r.m_list.GetCurrent(), 0);
+    }
+    SRules r;
+    CNoTarget target;
+    r.m_transport.SetMediaNotifyTarget(&target);
+    r.Reach(EState::Playing);
+    r.m_transport.OnMediaNotice(kMediaNotifyDecoded);
+    r.m_media->Take();
+    r.m_media->m_position = "180000";
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(r.m_list.GetCurrent(), 0) << "one tick's grace";
+    EXPECT_EQ(r.m_media->Take(), Commands{"status mpeg position"});
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(r.m_list.GetCurrent(), 1);
+    Commands expected = {"status mpeg position"};
+    for (const std::string &command : Start(b))
+        expected.push_back(command);
+    EXPECT_EQ(r.m_media->Take(), expected);
 }

@@ -50,7 +50,7 @@ TEST(PlaylistWindow, BuiltFromItsTablesWithMenuAndButtons)
     QStringList menus;
     for (QAction *menu : dlg.findChild<QMenuBar *>()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "About"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "About", "Options"}));
     const std::pair<int, const char *> items[] = {
         {32771, "Clear"},      {32772, "Load Playlist"}, {32773, "Save PlayList"}, {32774, "Close"},
         {32775, "Select All"}, {32776, "Invert Select"}, {32778, "UnSelect All"},  {32779, "About..."}};

@@ -8,10 +8,14 @@
 // SendString nor CMediaService::Mode): the command that caused the notice may still be waiting for it. The target must
 // stay alive until its notice has arrived, or until the device has been closed or the service destroyed (a closed
 // device sends nothing more; destroying the service sends nothing at all).
+//
+// OnMediaProgress receives the notices that do not end a play (kMediaNotifyDecoded, kMediaNotifyContinued), on
+// the same thread and under the same rules; a target that does not take part in gapless play ignores them.
 class IMediaNotifyTarget
 {
   public:
     virtual void OnMediaNotify(int flags) = 0;
+    virtual void OnMediaProgress(int flags) { (void)flags; }
 
   protected:
     ~IMediaNotifyTarget() = default;

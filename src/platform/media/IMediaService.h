@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/media/MediaCodes.h"
+
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 class IMediaNotifyTarget;
@@ -34,4 +37,20 @@ class IMediaService
     // wait only for the device thread to act on them; status queries do no I/O.
     virtual int SendString(std::string_view command, char *reply, std::size_t replySize,
                            IMediaNotifyTarget *notify) = 0;
+
+    // Gapless play: opens path now and queues it to play right after the current play's last frame, in the
+    // same output stream. Only while a notifying play is under way whose decoding has ended (its target got
+    // kMediaNotifyDecoded through OnMediaProgress) and nothing is queued, and only for a file of the same rate and channel count;
+    // otherwise kMediaErrNotReady (or the open's error) and nothing changes. Until the continuation's first
+    // frame is heard, the device is still the old track's (status, pause, play from, stop act on it) and
+    // any command drops the continuation without a notice. When it is heard, the old play's target gets
+    // kMediaNotifySuccessful, notify gets kMediaNotifyContinued, and from then on the device is the new
+    // track's, playing as after "play mpeg from 0 notify" with notify as its target.
+    // A service that cannot continue answers kMediaErrNotReady.
+    virtual int Continue(const std::string &path, IMediaNotifyTarget *notify)
+    {
+        (void)path;
+        (void)notify;
+        return kMediaErrNotReady;
+    }
 };

@@ -27,6 +27,8 @@ const char *MediaErrorText(int code)
         return "the file can no longer be read";
     case kMediaErrTimeout:
         return "the audio output did not answer in time";
+    case kMediaErrNotReady:
+        return "no continuation can follow now";
     default:
         return "unknown error";
     }

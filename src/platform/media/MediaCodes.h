@@ -14,12 +14,18 @@ constexpr int kMediaErrOutput = 8;              // the audio output could not be
 constexpr int kMediaErrResources = 9;           // out of memory, threads or descriptors
 constexpr int kMediaErrRead = 10;               // the file can no longer be read or sought
 constexpr int kMediaErrTimeout = 11;            // the audio output did not answer in time
+constexpr int kMediaErrNotReady = 12;           // a continuation cannot follow now (see IMediaService::Continue)
 
 // The flags of a completion notice; each notice carries exactly one.
 constexpr int kMediaNotifySuccessful = 1; // the play reached the end of the track
 constexpr int kMediaNotifySuperseded = 2; // another play replaced it
 constexpr int kMediaNotifyAborted = 4;    // stop or close ended it
 constexpr int kMediaNotifyFailure = 8;    // the file or the output failed while it played
+// Notices that do not end a play, given to IMediaNotifyTarget::OnMediaProgress (see IMediaService::Continue): the track's last frame has been decoded and
+// the output still plays what is left, so a continuation handed over now follows without a gap; and a
+// continuation's first frame is being heard now (sent to the continuation's target).
+constexpr int kMediaNotifyDecoded = 16;
+constexpr int kMediaNotifyContinued = 32;
 
 // Device modes, for callers of CMediaService that need more than the text commands tell.
 constexpr int kMediaModeNotOpen = 0;

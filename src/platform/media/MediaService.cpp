@@ -93,6 +93,24 @@ int CMediaService::SendString(std::string_view command, char *reply, std::size_t
     return kMediaErrSyntax;
 }
 
+int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_device)
+            return kMediaErrNotOpen;
+    }
+    // The file is read and scanned before the lock is taken, so status queries meanwhile are answered.
+    std::unique_ptr<CMpegStream> stream;
+    const int err = CMpegStream::Open(path, stream);
+    if (err != kMediaOk)
+        return err;
+    std::lock_guard lock(m_mutex);
+    if (!m_device)
+        return kMediaErrNotOpen;
+    return m_device->Continue(std::move(stream), notify);
+}
+
 int CMediaService::Mode() const
 {
     std::lock_guard lock(m_mutex);

@@ -31,6 +31,8 @@ class CMediaService final : public IMediaService
     CMediaService &operator=(const CMediaService &) = delete;
 
     int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *notify) override;
+    // Opens path on the caller's thread, then queues it on the device (see IMediaService::Continue).
+    int Continue(const std::string &path, IMediaNotifyTarget *notify) override;
 
     // kMediaModeNotOpen, or the open device's mode (kMediaModeStopped, kMediaModePlaying, kMediaModePaused).
     // Any thread; does no I/O.

@@ -30,12 +30,13 @@ constexpr std::int64_t kEndSlack = 1152;
 
 } // namespace
 
-CMpegDevice::CMpegDevice(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output)
+CMpegDevice::CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output)
     : m_stream(std::move(stream)), m_outputShare(std::move(output)), m_output(*m_outputShare), m_length(m_stream->LengthFrames()), m_rate(m_stream->Rate()),
       m_channels(m_stream->Channels()), m_mode(kMediaModeStopped)
 {
     m_snapshot.mode = kMediaModeStopped;
     m_snapshot.time = Clock::now();
+    m_snapshot.length = m_length;
 }
 
 int CMpegDevice::Open(const std::string &path, std::shared_ptr<IAudioOutput> output,
@@ -74,25 +75,32 @@ int CMpegDevice::Play(std::uint32_t fromMs, IMediaNotifyTarget *notify)
 {
     // Rounded up, so that the position read back is fromMs itself.
     const std::int64_t frame = (static_cast<std::int64_t>(fromMs) * m_rate + 999) / 1000;
-    return Send({ECommand::Play, std::min(frame, m_length), notify});
+    return Send({ECommand::Play, frame, notify, 0, {}}); // clamped by the device thread, which owns the length
+}
+
+int CMpegDevice::Continue(std::shared_ptr<CMpegStream> stream, IMediaNotifyTarget *notify)
+{
+    SRequest request{ECommand::Continue, 0, notify, 0, {}};
+    request.stream = std::move(stream);
+    return Send(request);
 }
 
 int CMpegDevice::Pause()
 {
-    return Send({ECommand::Pause, 0, nullptr});
+    return Send({ECommand::Pause, 0, nullptr, 0, {}});
 }
 int CMpegDevice::Resume()
 {
-    return Send({ECommand::Resume, 0, nullptr});
+    return Send({ECommand::Resume, 0, nullptr, 0, {}});
 }
 int CMpegDevice::Stop()
 {
-    return Send({ECommand::Stop, 0, nullptr});
+    return Send({ECommand::Stop, 0, nullptr, 0, {}});
 }
 
 int CMpegDevice::Close()
 {
-    const int result = Send({ECommand::Close, 0, nullptr});
+    const int result = Send({ECommand::Close, 0, nullptr, 0, {}});
     if (result != kMediaErrTimeout && m_thread.joinable())
         m_thread.join(); // it has closed and is returning
     return result;
@@ -109,7 +117,7 @@ void CMpegDevice::Discard(std::chrono::milliseconds wait)
         std::lock_guard lock(m_mutex);
         stuck = m_doneId < m_givenUpId;
     }
-    const int result = Send({ECommand::Quit, 0, nullptr}, stuck ? std::chrono::milliseconds(0) : wait);
+    const int result = Send({ECommand::Quit, 0, nullptr, 0, {}}, stuck ? std::chrono::milliseconds(0) : wait);
     if (m_thread.joinable()) {
         if (result == kMediaErrTimeout)
             m_thread.detach();
@@ -120,7 +128,8 @@ void CMpegDevice::Discard(std::chrono::milliseconds wait)
 
 std::uint32_t CMpegDevice::LengthMs() const
 {
-    return static_cast<std::uint32_t>(m_length * 1000 / m_rate);
+    std::lock_guard lock(m_snapshotMutex);
+    return static_cast<std::uint32_t>(m_snapshot.length * 1000 / m_rate);
 }
 
 std::uint32_t CMpegDevice::PositionMs() const
@@ -137,7 +146,7 @@ std::uint32_t CMpegDevice::PositionMs() const
         if (elapsed > 0)
             heard = std::min(s.written, heard + elapsed * m_rate / 1000000);
     }
-    heard = std::clamp<std::int64_t>(heard, 0, m_length);
+    heard = std::clamp<std::int64_t>(heard, 0, s.length);
     return static_cast<std::uint32_t>(heard * 1000 / m_rate);
 }
 
@@ -215,7 +224,21 @@ void CMpegDevice::Run()
 
 int CMpegDevice::Execute(const SRequest &request)
 {
+    if (request.command != ECommand::Continue)
+        DropNext();
     switch (request.command) {
+    case ECommand::Continue:
+        // Only after the decoding's end: the track being heard is then known to have no more frames to come.
+        if (m_mode != kMediaModePlaying || m_notify == nullptr || !m_endOfData || m_next || !request.stream ||
+            request.stream->Rate() != m_rate || request.stream->Channels() != m_channels)
+            return kMediaErrNotReady;
+        m_next = request.stream;
+        m_nextNotify = request.notify;
+        m_seamAt = m_written;
+        m_endOfData = false;
+        m_chunkFrames = m_chunkPos = 0;
+        Fill();
+        return kMediaOk;
     case ECommand::Play:
         return DoPlay(request.frame, request.notify);
     case ECommand::Pause:
@@ -257,6 +280,7 @@ int CMpegDevice::Execute(const SRequest &request)
 
 int CMpegDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
 {
+    frame = std::min(frame, m_length);
     if (!m_outputOpen) {
         if (m_output.Open(m_rate, m_channels) < 0)
             return kMediaErrOutput;
@@ -303,19 +327,28 @@ void CMpegDevice::Fill()
     // Writes until the output is full or the data ends; a command waiting cuts it short.
     for (;;) {
         if (m_chunkPos == m_chunkFrames) {
-            const long n = m_stream->Read(m_chunk.data(), kChunkFrames);
+            // Past a seam the continuation is decoded, and counted from the seam.
+            const bool next = m_seamAt >= 0;
+            CMpegStream &source = next ? *m_next : *m_stream;
+            const std::int64_t done = next ? m_written - m_seamAt : m_base + m_written;
+            const long n = source.Read(m_chunk.data(), kChunkFrames);
             // Junk after the last frame (a cut download, an unknown tag) is the end of the data, not a failure.
-            if (n < 0 && m_base + m_written < m_length) {
+            // A continuation that fails ends once it is reached; the old track's rest still plays.
+            if (n < 0 && done < source.LengthFrames() && !next) {
                 ReachEnd(kMediaNotifyFailure);
                 return;
             }
             if (n <= 0) {
                 m_endOfData = true;
                 // The data ran out before the length the file had when it was opened: it was cut meanwhile.
-                m_endFlags = m_base + m_written < m_length - kEndSlack ? kMediaNotifyFailure : kMediaNotifySuccessful;
+                m_endFlags = done < source.LengthFrames() - (n < 0 ? 0 : kEndSlack) ? kMediaNotifyFailure
+                                                                                 : kMediaNotifySuccessful;
                 m_output.Flush();
                 const long delay = std::max(m_output.Delay(), 0L);
                 m_endDeadline = Clock::now() + std::chrono::milliseconds(delay * 1000 / m_rate) + kEndGrace;
+                // The rest plays for as long as the output holds: time enough to hand over a continuation.
+                if (!next)
+                    NotifyEarly(kMediaNotifyDecoded);
                 break;
             }
             m_chunkFrames = static_cast<std::size_t>(n);
@@ -334,13 +367,57 @@ void CMpegDevice::Fill()
         if (m_requestPending.load())
             break;
     }
+    Track();
+}
+
+// Publishes the frame heard, passing the seam first when the output has reached it.
+void CMpegDevice::Track()
+{
     const long delay = std::max(m_output.Delay(), 0L);
+    if (m_seamAt >= 0 && m_written - delay >= m_seamAt)
+        PassSeam(delay);
     Publish(kMediaModePlaying, Believable(m_base + m_written - delay), m_output.Running());
+}
+
+void CMpegDevice::PassSeam(std::int64_t delay)
+{
+    // The continuation becomes the track: its frames are counted from its own start.
+    m_stream = std::move(m_next);
+    m_length = m_stream->LengthFrames();
+    m_written -= m_seamAt;
+    m_base = 0;
+    m_seamAt = -1;
+    m_believed = std::max<std::int64_t>(m_written - delay, 0);
+    m_believedTime = Clock::now();
+    Publish(kMediaModePlaying, m_believed, m_output.Running());
+    Notify(kMediaNotifySuccessful);
+    m_notify = m_nextNotify;
+    m_nextNotify = nullptr;
+    NotifyEarly(kMediaNotifyContinued);
+    if (m_endOfData)
+        NotifyEarly(kMediaNotifyDecoded);
+}
+
+void CMpegDevice::DropNext()
+{
+    m_next.reset();
+    m_nextNotify = nullptr;
+    m_seamAt = -1;
+}
+
+// How long until the output reaches the seam, so that the device looks then and the seam is announced on
+// time; kOutputWaitMs when none is near.
+int CMpegDevice::MillisecondsToSeam()
+{
+    if (m_seamAt < 0)
+        return kOutputWaitMs;
+    const std::int64_t left = m_seamAt - (m_written - std::max(m_output.Delay(), 0L));
+    return static_cast<int>(std::clamp<std::int64_t>(left * 1000 / m_rate + 1, 1, kOutputWaitMs));
 }
 
 void CMpegDevice::WaitForOutput()
 {
-    const int room = m_output.Wait(m_wakeFd, kOutputWaitMs);
+    const int room = m_output.Wait(m_wakeFd, MillisecondsToSeam());
     if (room < 0) {
         LoseOutput();
         return;
@@ -352,13 +429,15 @@ void CMpegDevice::WaitForOutput()
 
 void CMpegDevice::WaitForEnd()
 {
+    Track();
     const long delay = std::max(m_output.Delay(), 0L);
-    Publish(kMediaModePlaying, Believable(m_base + m_written - delay), m_output.Running());
     if (delay == 0 || Clock::now() >= m_endDeadline) {
+        if (m_seamAt >= 0)
+            PassSeam(0);
         ReachEnd(m_endFlags);
         return;
     }
-    WaitForWake(m_wakeFd, static_cast<int>(std::min<long>(delay * 1000 / m_rate + 1, kOutputWaitMs)));
+    WaitForWake(m_wakeFd, static_cast<int>(std::min<long>(delay * 1000 / m_rate + 1, MillisecondsToSeam())));
 }
 
 std::int64_t CMpegDevice::HoldSound()
@@ -391,6 +470,7 @@ void CMpegDevice::Hold(int mode, std::int64_t frame)
 
 void CMpegDevice::ReachEnd(int flags)
 {
+    DropNext();
     if (m_outputOpen)
         m_output.Drop();
     Hold(kMediaModeStopped, m_length);
@@ -414,9 +494,17 @@ void CMpegDevice::Notify(int flags)
         target->OnMediaNotify(flags);
 }
 
+void CMpegDevice::NotifyEarly(int flags)
+{
+    std::lock_guard lock(m_notifyMutex);
+    if (m_notify != nullptr && !m_discarded)
+        m_notify->OnMediaProgress(flags);
+}
+
 void CMpegDevice::Publish(int mode, std::int64_t heard, bool running)
 {
     std::lock_guard lock(m_snapshotMutex);
+    m_snapshot.length = m_length;
     m_snapshot.mode = mode;
     m_snapshot.heard = heard;
     m_snapshot.written = m_mode == kMediaModePlaying ? m_base + m_written : heard;

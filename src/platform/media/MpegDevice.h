@@ -26,6 +26,13 @@ class IMediaNotifyTarget;
 // the caller's thread from a snapshot that the device thread keeps: it never waits for the file or the output.
 // One thread at a time may send commands; status may be read from any thread.
 //
+// Gapless play: once the decoding of a notifying play has ended (its target gets kMediaNotifyDecoded while the
+// output still plays the rest), Continue queues the next file's stream to be decoded straight on into the same
+// output run. The device stays the old track's until the output reaches the seam, the frame where the new
+// stream starts; there it becomes the new track's (length, position, notice target) and says so
+// (kMediaNotifySuccessful to the old target, kMediaNotifyContinued to the new). Every other command drops a
+// queued stream first, so it acts on the track that is being heard.
+//
 // Position is the frame last heard: frames handed to the output minus the output's own delay, carried forward
 // by the clock between two updates (at most 0.1 s). It is frozen while paused or stopped. When playback ends by itself
 // (the end of the data, a file that can no longer be read, a lost output) the device stops at its end, and the position
@@ -51,6 +58,10 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     // superseded; notify (may be null) gets this play's notice. Returns kMediaOk, kMediaErrOutput when the
     // output cannot be opened, or kMediaErrRead when the file can no longer be sought.
     int Play(std::uint32_t fromMs, IMediaNotifyTarget *notify);
+    // Queues stream to follow the current play's last frame (see IMediaService::Continue). kMediaOk, or
+    // kMediaErrNotReady when the play is not a notifying one whose decoding has ended, something is queued
+    // already, or the stream's rate or channel count differ.
+    int Continue(std::shared_ptr<CMpegStream> stream, IMediaNotifyTarget *notify);
     // Holds at once and keeps the position; without effect unless playing.
     int Pause();
     // Continues a paused play from the frame where it was held; without effect unless paused.
@@ -71,12 +82,13 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
   private:
     using Clock = std::chrono::steady_clock;
 
-    enum class ECommand { Play, Pause, Resume, Stop, Close, Quit };
+    enum class ECommand { Play, Continue, Pause, Resume, Stop, Close, Quit };
     struct SRequest {
         ECommand command = ECommand::Stop;
         std::int64_t frame = 0;
         IMediaNotifyTarget *notify = nullptr;
         std::uint64_t id = 0;
+        std::shared_ptr<CMpegStream> stream; // Continue's
     };
     // What status reads: written by the device thread, read by any thread.
     struct SSnapshot {
@@ -85,9 +97,10 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
         std::int64_t written = 0; // frame after the last one handed to the output
         Clock::time_point time{};
         bool running = false; // the output is playing, so the clock carries heard forward (up to written)
+        std::int64_t length = 0; // of the track being heard
     };
 
-    CMpegDevice(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output);
+    CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output);
 
     int Send(const SRequest &request, std::chrono::milliseconds wait = kCommandWait);
     void GiveUpOn(std::uint64_t id);
@@ -96,6 +109,10 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     int DoPlay(std::int64_t frame, IMediaNotifyTarget *notify);
     bool StartAt(std::int64_t frame);
     void Fill();
+    void Track();
+    void PassSeam(std::int64_t delay);
+    void DropNext();
+    int MillisecondsToSeam();
     void WaitForOutput();
     void WaitForEnd();
     std::int64_t HoldSound();
@@ -104,14 +121,15 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     void ReachEnd(int flags);
     void LoseOutput();
     void Notify(int flags);
+    void NotifyEarly(int flags);
     void Publish(int mode, std::int64_t heard, bool running);
     void DrainWake();
 
-    // Immutable after Open.
-    std::unique_ptr<CMpegStream> m_stream;
+    // Immutable after Open, but for the stream and its length, which the device thread replaces at a seam.
+    std::shared_ptr<CMpegStream> m_stream;
     std::shared_ptr<IAudioOutput> m_outputShare; // released by the device thread once closed
     IAudioOutput &m_output;
-    std::int64_t m_length = 0;
+    std::int64_t m_length = 0; // device thread; others read the snapshot's
     unsigned m_rate = 0;
     unsigned m_channels = 0;
     int m_wakeFd = -1;
@@ -148,6 +166,11 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     int m_endFlags = 0; // the notice when the sound written so far has been heard
     Clock::time_point m_endDeadline{};
     IMediaNotifyTarget *m_notify = nullptr;
+    // The queued continuation; m_seamAt is the frame of the current run where it starts once it is being
+    // decoded (-1 before).
+    std::shared_ptr<CMpegStream> m_next;
+    IMediaNotifyTarget *m_nextNotify = nullptr;
+    std::int64_t m_seamAt = -1;
     std::vector<std::int16_t> m_chunk;
     std::size_t m_chunkFrames = 0;
     std::size_t m_chunkPos = 0;

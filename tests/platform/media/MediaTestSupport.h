@@ -40,7 +40,14 @@ int MaxDifference(const std::vector<std::int16_t> &a, const std::vector<std::int
 class CNoticeRecorder final : public IMediaNotifyTarget
 {
   public:
+    // Progress notices (gapless play's) are recorded in the same list when recordProgress is set.
+    explicit CNoticeRecorder(bool recordProgress = false) : m_recordProgress(recordProgress) {}
     void OnMediaNotify(int flags) override;
+    void OnMediaProgress(int flags) override
+    {
+        if (m_recordProgress)
+            OnMediaNotify(flags);
+    }
     std::vector<int> Notices();
     // Waits until count notices have come, at most timeout; returns them.
     std::vector<int> WaitFor(std::size_t count, std::chrono::milliseconds timeout);
@@ -49,6 +56,7 @@ class CNoticeRecorder final : public IMediaNotifyTarget
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<int> m_notices;
+    bool m_recordProgress = false;
 };
 
 // Polls pred every 5 ms until it holds or timeout passes; returns its last value.

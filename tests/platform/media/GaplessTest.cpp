@@ -1,0 +1,168 @@
+// Gapless continuation in the media service: one signal cut into three MP3 files plays back as the signal,
+// sample for sample, through an output that plays at real-time pace; status and notices follow the sound.
+#include "MediaTestSupport.h"
+#include "support/SeamCheck.h"
+
+#include "platform/media/CaptureOutput.h"
+#include "platform/media/MediaCodes.h"
+#include "platform/media/MediaService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+
+class SeamFiles
+{
+  public:
+    SeamFiles()
+    {
+        const std::string command = FixturePath("make-seam-files.sh") + " " + m_dir.Path() + " >/dev/null 2>&1";
+        m_made = std::system(command.c_str()) == 0;
+    }
+    bool Made() const { return m_made; }
+    std::string Path(const std::string &name) const { return m_dir.Path(name); }
+
+  private:
+    ScratchDir m_dir{"kestrofon-seam"};
+    bool m_made = false;
+};
+
+const SeamFiles &Files()
+{
+    static SeamFiles files;
+    return files;
+}
+
+// Index of the first notice equal to flags, or -1.
+long IndexOf(const std::vector<int> &notices, int flags)
+{
+    const auto it = std::find(notices.begin(), notices.end(), flags);
+    return it == notices.end() ? -1 : it - notices.begin();
+}
+
+struct SGaplessCase {
+    const char *name;
+    const char *files[3];
+};
+
+class GaplessJoins : public ::testing::TestWithParam<SGaplessCase>
+{
+};
+
+// Each file is handed over when the one before it has been decoded, as the player does.
+TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
+{
+    ASSERT_TRUE(Files().Made()) << "make-seam-files.sh failed (needs sox and lame)";
+    auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, true});
+    CCaptureOutput &capture = *output;
+    CMediaService service(std::move(output));
+    CNoticeRecorder notices(true);
+    std::vector<std::string> paths;
+    seam::Samples reference;
+    std::vector<std::size_t> joins; // frames where files 2 and 3 start
+    unsigned channels = 0;
+    for (const char *name : GetParam().files) {
+        paths.push_back(Files().Path(name));
+        const SDecoded decoded = DecodeReference(paths.back());
+        ASSERT_GT(decoded.Frames(), 0u) << name;
+        channels = decoded.channels;
+        joins.push_back(reference.size() / channels);
+        reference.insert(reference.end(), decoded.samples.begin(), decoded.samples.end());
+    }
+    joins.erase(joins.begin());
+
+    ASSERT_EQ(Send(service, OpenCommand(paths[0])), kMediaOk);
+    ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), kMediaOk);
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        // Decoded, then (after the first) Successful and Continued at the seam: 3 notices per file after it.
+        const std::size_t expected = 1 + 3 * (i - 1);
+        const std::vector<int> got = notices.WaitFor(expected, std::chrono::seconds(5));
+        ASSERT_EQ(got.size(), expected);
+        ASSERT_EQ(got.back(), kMediaNotifyDecoded);
+        // A file of another format cannot follow on; nothing changes.
+        EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), kMediaErrNotReady);
+        ASSERT_EQ(service.Continue(paths[i], &notices), kMediaOk);
+        // Only one continuation at a time.
+        EXPECT_EQ(service.Continue(paths[i], &notices), kMediaErrNotReady);
+    }
+    const std::vector<int> got = notices.WaitFor(8, std::chrono::seconds(8));
+    EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyContinued,
+                                     kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyContinued,
+                                     kMediaNotifyDecoded, kMediaNotifySuccessful}));
+    EXPECT_EQ(service.Mode(), kMediaModeStopped);
+    EXPECT_EQ(capture.OpenCount(), 1);
+
+    const seam::Samples heard = capture.Heard();
+    ASSERT_EQ(heard.size(), reference.size()) << "frames inserted or lost";
+    EXPECT_EQ(seam::MaxDifference(heard, reference, channels, 0), 0);
+    // The signal's own largest step, as lame coded it: within each file, edges included (a lossy coder's
+    // error is largest at a file's edges). A join adds no step beyond that.
+    int ownStep = 0;
+    std::size_t from = 0;
+    for (std::size_t join : joins) {
+        ownStep = std::max(ownStep, seam::MaxStep(heard, channels, from, join));
+        from = join;
+    }
+    ownStep = std::max(ownStep, seam::MaxStep(heard, channels, from, heard.size() / channels));
+    for (std::size_t join : joins) {
+        EXPECT_LE(seam::MaxStep(heard, channels, join - 2, join + 2), ownStep) << "at frame " << join;
+        EXPECT_EQ(seam::LongestQuiet(heard, channels, 0, join - 64, join + 64), 0u) << "at frame " << join;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GaplessJoins,
+                         ::testing::Values(SGaplessCase{"tone", {"tone-1.mp3", "tone-2.mp3", "tone-3.mp3"}},
+                                           SGaplessCase{"noise", {"noise-1.mp3", "noise-2.mp3", "noise-3.mp3"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Until the seam is heard the device is the old track's; after it, the new one's.
+TEST(GaplessContinuation, StatusFollowsTheSoundAndCommandsDropWhatIsQueued)
+{
+    ASSERT_TRUE(Files().Made());
+    auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, false});
+    CCaptureOutput &capture = *output;
+    CMediaService service(std::move(output));
+    CNoticeRecorder notices(true);
+    const long firstLength = DecodeReference(Files().Path("tone-1.mp3")).LengthMs();
+    const long secondLength = DecodeReference(Files().Path("tone-2.mp3")).LengthMs();
+
+    // Not while stopped, and not before the decoding has ended.
+    ASSERT_EQ(Send(service, OpenCommand(Files().Path("tone-1.mp3"))), kMediaOk);
+    EXPECT_EQ(service.Continue(Files().Path("tone-2.mp3"), &notices), kMediaErrNotReady);
+    ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), kMediaOk);
+    EXPECT_EQ(service.Continue(Files().Path("tone-2.mp3"), &notices), kMediaErrNotReady);
+    EXPECT_EQ(service.Continue(Files().Path("missing.mp3"), &notices), kMediaErrFileNotFound);
+
+    ASSERT_EQ(notices.WaitFor(1, std::chrono::seconds(5)).size(), 1u);
+    ASSERT_EQ(service.Continue(Files().Path("tone-2.mp3"), &notices), kMediaOk);
+    EXPECT_EQ(StatusMs(service, "length"), firstLength);
+    EXPECT_LE(StatusMs(service, "position"), firstLength);
+    ASSERT_EQ(notices.WaitFor(3, std::chrono::seconds(2)).size(), 3u);
+    EXPECT_EQ(StatusMs(service, "length"), secondLength);
+    EXPECT_LT(StatusMs(service, "position"), 100);
+
+    // A seek before the next seam plays the track being heard, and the queued one never comes.
+    ASSERT_EQ(notices.WaitFor(4, std::chrono::seconds(5)).size(), 4u);
+    ASSERT_EQ(service.Continue(Files().Path("tone-3.mp3"), &notices), kMediaOk);
+    ASSERT_EQ(Send(service, "play mpeg from 500 notify", &notices), kMediaOk);
+    EXPECT_EQ(StatusMs(service, "length"), secondLength);
+    EXPECT_NEAR(StatusMs(service, "position"), 500, 20);
+    std::vector<int> got = notices.WaitFor(6, std::chrono::seconds(5));
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[4], kMediaNotifySuperseded);
+    EXPECT_EQ(got[5], kMediaNotifyDecoded);
+    // Stop drops a continuation as well.
+    ASSERT_EQ(service.Continue(Files().Path("tone-3.mp3"), &notices), kMediaOk);
+    ASSERT_EQ(Send(service, "stop mpeg"), kMediaOk);
+    got = notices.WaitFor(8, std::chrono::milliseconds(800));
+    EXPECT_EQ(IndexOf(got, kMediaNotifyContinued), 2);
+    EXPECT_EQ(got.back(), kMediaNotifyAborted);
+    EXPECT_EQ(StatusMs(service, "length"), secondLength);
+    EXPECT_EQ(capture.OpenCount(), 1);
+}
+
+} // namespace
