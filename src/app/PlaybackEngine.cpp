@@ -98,7 +98,8 @@ namespace
 {
 // How long a track start waits for the walk, then for the walk to stop short
 // once told to. With the open running meanwhile, the window answers within a
-// tenth of a second whatever the file (bench/app/entry-stall measures it).
+// tenth of a second whatever the file (tests/desktop/BadEntriesTest.cpp prints
+// the largest gap).
 constexpr auto kInfoWait = std::chrono::milliseconds(50);
 constexpr auto kInfoStopWait = std::chrono::milliseconds(20);
 } // namespace
