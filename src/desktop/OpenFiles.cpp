@@ -32,7 +32,7 @@ int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, boo
         list.AddEntry(entry);
     }
     if (first < list.GetCount())
-        player.PlaylistWindow()->Store().SaveListFile();
+        player.PlaylistWindow()->SaveListFileOrSay();
     if (!play || first >= list.GetCount())
         return refused;
     if (player.State().m_paused)

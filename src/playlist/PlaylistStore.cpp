@@ -4,9 +4,7 @@
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <sys/stat.h>
 
@@ -64,17 +62,9 @@ bool CPlaylistStore::SaveListFile()
                      m_listFilePath.c_str(), aside.c_str());
         m_listFileUnreadable = false;
     }
-    errno = 0;
     const bool ok = SaveList(m_listFilePath);
     if (ok && fresh)
         SetOrdinaryMode(m_listFilePath);
-    // Said when saving starts to fail (a full disk, a read-only folder), not at every change after.
-    if (!ok && !m_saveFailing)
-        std::fprintf(stderr, "kestrofon: the list could not be saved to %s: %s; the file keeps the list as it was\n",
-                     m_listFilePath.c_str(), errno != 0 ? std::strerror(errno) : "write failed");
-    else if (ok && m_saveFailing)
-        std::fprintf(stderr, "kestrofon: the list is saved to %s again\n", m_listFilePath.c_str());
-    m_saveFailing = !ok;
     return ok;
 }
 

@@ -63,5 +63,4 @@ class CPlaylistStore
     IFileDialogs &m_dialogs;
     std::string m_listFilePath;
     bool m_listFileUnreadable = false; // it exists and LoadListFile could not read it
-    bool m_saveFailing = false;        // the last save failed, and was said
 };

@@ -190,6 +190,7 @@ void CMp3File::WalkFrames(CBufferedFile &file, const std::atomic<bool> *stop)
             if (walked > 0 && size > file.Position()) {
                 const double scale = static_cast<double>(size - start) / static_cast<double>(walked);
                 durationSum *= scale;
+                bitrateSum = static_cast<std::uint64_t>(static_cast<double>(bitrateSum) * scale);
                 m_frameCount = static_cast<std::uint32_t>(std::min(m_frameCount * scale, double(UINT32_MAX)));
             }
             break;
