@@ -3,11 +3,18 @@
 // operations, whatever the service answers.
 #include "app/Transport.h"
 
+#include "platform/files/TrackFile.h"
+#include "trackinfo/Mp3File.h"
 #include "trackinfo/TagTitle.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <system_error>
 
 void CTransport::CloseTrack()
@@ -75,24 +82,106 @@ void CTransport::LoadTrackInfo(const std::string &path)
     m_state.m_scrollTitle = ScrollingTitle(m_state.m_info.m_infoTitle, path);
 }
 
+// The frame walk and the title read of one track start, shared with the
+// thread that does them. The window waits for them only so long; when they
+// come later, the next position update takes them over.
+struct CTransport::SInfoRead {
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::atomic<bool> m_stop{false};
+    std::string m_path;
+    CTrackInfo m_info;
+    std::string m_title;
+};
+
+namespace
+{
+// How long a track start waits for the walk, then for the walk to stop short
+// once told to. With the open running meanwhile, the window answers within a
+// tenth of a second whatever the file (tests/desktop/BadEntriesTest.cpp prints
+// the largest gap).
+constexpr auto kInfoWait = std::chrono::milliseconds(50);
+constexpr auto kInfoStopWait = std::chrono::milliseconds(20);
+} // namespace
+
+// Said once per entry, not at every repeat of a list of such entries.
+void CTransport::ReportRefused(const std::string &path, int problem)
+{
+    if (m_refusedReported.size() >= kMaxRefusedReported || !m_refusedReported.insert(path).second)
+        return;
+    std::fprintf(stderr, "kestrofon: not played: %s: %s\n", path.c_str(), TrackFileProblem(problem).c_str());
+}
+
 // Both passes read every frame of the file: on an hour of audio each takes
-// tens of milliseconds, and the sound starts only after both. The walk works
-// on a copy (a file it cannot open keeps the fields it had) and owns nothing
-// the open touches.
+// tens of milliseconds, and the sound starts only after both. The walk and the
+// title read run on a thread of their own, on a copy (a file it cannot open
+// keeps the fields it had), and own nothing the open touches. An entry that is
+// no regular file is neither walked nor opened by the service beyond its
+// refusal: it takes the failure path of a file that cannot be played.
 void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
 {
-    std::future<CTrackInfo> walk;
+    m_pendingInfo.reset();
+    if (const int problem = CheckTrackFile(path); problem != 0) {
+        ReportRefused(path, problem);
+        LoadTrackInfo(path); // opens nothing: keeps what a failed open keeps
+        OpenTrack(path);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kInfoWait;
+    auto read = std::make_shared<SInfoRead>();
+    read->m_path = path;
+    read->m_info = m_state.m_info;
     try {
-        walk = std::async(std::launch::async, [path, info = m_state.m_info]() mutable {
-            ::LoadTrackInfo(path, info);
-            return info;
-        });
+        std::thread([read] {
+            CTrackInfo info = read->m_info;
+            ::LoadTrackInfo(read->m_path, info, &read->m_stop);
+            std::string title = ScrollingTitle(info.m_infoTitle, read->m_path);
+            const std::lock_guard<std::mutex> lock(read->m_lock);
+            read->m_info = std::move(info);
+            read->m_title = std::move(title);
+            read->m_finished = true;
+            read->m_done.notify_all();
+        }).detach();
     } catch (const std::system_error &) {
         LoadTrackInfo(path); // no thread to spare: one pass after the other
         OpenTrack(path);
         return;
     }
     OpenTrack(path);
-    m_state.m_info = walk.get();
-    m_state.m_scrollTitle = ScrollingTitle(m_state.m_info.m_infoTitle, path);
+    std::unique_lock<std::mutex> lock(read->m_lock);
+    if (!read->m_done.wait_until(lock, deadline, [&] { return read->m_finished; })) {
+        // A long file, a slow file system: the walk stops short and guesses the rest from the file's size.
+        read->m_stop = true;
+        read->m_done.wait_for(lock, kInfoStopWait, [&] { return read->m_finished; });
+    }
+    if (read->m_finished) {
+        m_state.m_info = std::move(read->m_info);
+        m_state.m_scrollTitle = std::move(read->m_title);
+        return;
+    }
+    // Not even that came back (a read that hangs): shown as a file that cannot be read, until it does come.
+    lock.unlock();
+    CMp3File none;
+    FillTrackInfo(none, false, path, m_state.m_info);
+    m_state.m_scrollTitle = FileTitle(path);
+    m_pendingInfo = std::move(read);
+}
+
+bool CTransport::TakeLateTrackInfo()
+{
+    if (!m_pendingInfo)
+        return false;
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingInfo->m_lock);
+        if (!m_pendingInfo->m_finished)
+            return false;
+    }
+    if (m_pendingInfo->m_path == m_state.m_currentPath && m_state.m_playing) {
+        m_state.m_info = std::move(m_pendingInfo->m_info);
+        m_state.m_scrollTitle = std::move(m_pendingInfo->m_title);
+        m_view.ShowTitle(m_state.m_scrollTitle);
+    }
+    m_pendingInfo.reset();
+    return true;
 }

@@ -16,7 +16,9 @@
 #include "app/PlayerState.h"
 #include "app/TransportView.h"
 
+#include <memory>
 #include <string>
+#include <unordered_set>
 
 class CPanelPresenter;
 class CPlaylistModel;
@@ -81,9 +83,18 @@ class CTransport
     // Reads the length, prepares the time readout and starts the position timer.
     void BeginTracking();
     void LoadTrackInfo(const std::string &path);
-    // LoadTrackInfo and OpenTrack at once: the frame walk runs on a thread of
-    // its own while the media service opens (and scans) the same file.
+    // LoadTrackInfo and OpenTrack at once: the frame walk and the title read
+    // run on a thread of their own while the media service opens (and scans)
+    // the same file, and are waited for only about 50 ms (then told to stop
+    // short, with the length guessed from the part walked); an answer that
+    // comes later still is taken by TakeLateTrackInfo. An entry that is not a
+    // regular file is not read: it is said once on standard error and opened
+    // only to fail, as a file that cannot be played.
     void LoadTrackInfoWhileOpening(const std::string &path);
+    // Takes over the information of the current track when it came after its
+    // start had stopped waiting, and shows its title; true when a late read
+    // was done (taken, or dropped for another track).
+    bool TakeLateTrackInfo();
 
     // ---- The ticks' decisions (TransportTick.cpp) ----
     // The 1-second tick: the position read, shown, sent to the panel, and the
@@ -120,6 +131,7 @@ class CTransport
     void ContinuationHeard();
     void StartQueuedEntry();
     void DropContinuation();
+    void ReportRefused(const std::string &path, int problem);
 
     SPlayerPlatform &m_platform;
     CPlaylistModel &m_list;
@@ -127,4 +139,8 @@ class CTransport
     ITransportView &m_view;
     SPlayerState m_state;
     IMediaNotifyTarget *m_notifyTarget = nullptr;
+    struct SInfoRead;
+    std::shared_ptr<SInfoRead> m_pendingInfo;
+    static constexpr std::size_t kMaxRefusedReported = 1000;
+    std::unordered_set<std::string> m_refusedReported;
 };

@@ -24,6 +24,7 @@ void CTransport::UpdatePosition()
 {
     if (m_state.m_paused)
         return;
+    TakeLateTrackInfo();
     const double positionMs = ReadStatusMs("status mpeg position");
     const int whole = static_cast<int>(positionMs * 0.001);
     const int minutes = whole / 60;

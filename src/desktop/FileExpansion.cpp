@@ -43,6 +43,7 @@ void AddPlaylist(const std::string &path, std::vector<std::string> &entries)
         std::string content;
         ReadListFile(path, content);
         const ListFileEntries list = ParseListFile(std::move(content), FolderOfListPath(path));
+        ReportRefusedLines(path, list.refused);
         for (size_t i = 0; i < list.Count(); ++i)
             entries.emplace_back(list.Entry(i));
     } catch (const std::bad_alloc &) {

@@ -1,5 +1,7 @@
 #include "desktop/MprisPlayerAdaptor.h"
 
+#include "desktop/DBusCallHolder.h"
+
 #include "desktop/MprisService.h"
 
 #include <QDBusError>
@@ -103,6 +105,8 @@ void CMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong 
 void CMprisPlayerAdaptor::OpenUri(const QString &Uri)
 {
     const QString problem = m_service.OpenUri(Uri);
-    if (!problem.isEmpty() && calledFromDBus())
-        sendErrorReply(QDBusError::InvalidArgs, problem);
+    if (problem.isEmpty())
+        return;
+    if (CDBusCallHolder *holder = CDBusCallHolder::Of(this))
+        holder->Refuse(problem);
 }

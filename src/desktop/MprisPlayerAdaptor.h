@@ -3,13 +3,12 @@
 // volume, each forwarded to the service, which drives the player.
 
 #include <QDBusAbstractAdaptor>
-#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
 class CMprisService;
 
-class CMprisPlayerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
+class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")

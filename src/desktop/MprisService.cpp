@@ -17,17 +17,20 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <sys/stat.h>
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
 constexpr double kMicroseconds = 1e6;
+constexpr qsizetype kMaxUriLength = 3 * PATH_MAX + 32;
 }
 
 CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
-    : m_player(player), m_bus(std::move(bus)), m_root(std::make_unique<QObject>()),
-      m_handOver(std::make_unique<QObject>())
+    : m_player(player), m_bus(std::move(bus)), m_root(std::make_unique<CDBusCallHolder>()),
+      m_handOver(std::make_unique<CDBusCallHolder>())
 {
     qDBusRegisterMetaType<QByteArrayList>();
     new CMprisRootAdaptor(m_root.get(), *this);
@@ -266,16 +269,28 @@ void CMprisService::SetPosition(const QDBusObjectPath &trackId, qlonglong positi
 
 QString CMprisService::OpenUri(const QString &uri)
 {
+    // A path longer than the system takes names nothing; every byte of it may be percent-encoded.
+    if (uri.size() > kMaxUriLength)
+        return QStringLiteral("URI too long: %1 characters").arg(uri.size());
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == "localhost"))
-        return QStringLiteral("not a file:// URI: %1").arg(uri);
+        return QStringLiteral("not a file:// URI: %1").arg(uri.left(200));
     // The path's bytes exactly as encoded in the URI.
     const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/'))
+        return QStringLiteral("not an absolute file:// URI: %1").arg(uri.left(200));
+    if (path.contains('\0'))
+        return QStringLiteral("the path holds a NUL byte, which no file name can: %1").arg(uri.left(200));
+    // A file or a playlist; a folder would be walked whole on the window's thread (file:/// is the disk).
+    struct stat st {
+    };
+    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder, not a file: %1").arg(uri.left(200));
     const SExpandedPaths found = ExpandPaths({path.toStdString()});
     if (!found.m_missing.empty())
-        return QStringLiteral("no such file: %1").arg(uri);
+        return QStringLiteral("no such file: %1").arg(uri.left(200));
     if (found.m_entries.empty())
-        return QStringLiteral("nothing to play in %1").arg(uri);
+        return QStringLiteral("nothing to play in %1").arg(uri.left(200));
     OpenEntries(m_player, found.m_entries, true);
     return {};
 }

@@ -14,6 +14,7 @@
 // GUI thread only. The player must outlive the service.
 
 #include "app/PlayerNotices.h"
+#include "desktop/DBusCallHolder.h"
 #include "playlist/PlaylistObserver.h"
 
 #include <QDBusConnection>
@@ -99,8 +100,8 @@ class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObs
 
     CPlayerDlg &m_player;
     QDBusConnection m_bus;
-    std::unique_ptr<QObject> m_root;     // holds the two MPRIS adaptors
-    std::unique_ptr<QObject> m_handOver; // holds the hand-over adaptor
+    std::unique_ptr<CDBusCallHolder> m_root;     // holds the two MPRIS adaptors
+    std::unique_ptr<CDBusCallHolder> m_handOver; // holds the hand-over adaptor
     CMprisPlayerAdaptor *m_playerAdaptor = nullptr;
     std::unique_ptr<CMasterVolume> m_volume; // kept open for its change notices
     QTimer m_announce;

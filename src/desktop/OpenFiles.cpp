@@ -4,20 +4,41 @@
 #include "playlist/PlaylistDlg.h"
 #include "playlist/PlaylistModel.h"
 
-void OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, bool play)
+#include <climits>
+#include <cstdio>
+
+std::string EntryProblem(const std::string &entry)
+{
+    if (!CPlaylistModel::Storable(entry))
+        return "holds a NUL byte, which no file name can";
+    if (entry.size() >= PATH_MAX)
+        return "longer than any path (" + std::to_string(entry.size()) + " bytes)";
+    return {};
+}
+
+int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, bool play)
 {
     if (entries.empty())
-        return;
+        return 0;
     CPlaylistModel &list = player.Playlist();
     const int first = list.GetCount();
-    for (const std::string &entry : entries)
+    int refused = 0;
+    for (const std::string &entry : entries) {
+        if (const std::string problem = EntryProblem(entry); !problem.empty()) {
+            ++refused;
+            std::fprintf(stderr, "kestrofon: entry refused: %s: %s\n", entry.substr(0, 200).c_str(), problem.c_str());
+            continue;
+        }
         list.AddEntry(entry);
-    player.PlaylistWindow()->Store().SaveListFile();
+    }
+    if (first < list.GetCount())
+        player.PlaylistWindow()->SaveListFileOrSay();
     if (!play || first >= list.GetCount())
-        return;
+        return refused;
     if (player.State().m_paused)
         player.StopTrack();
     list.SetSelected(list.GetCurrent(), false);
     list.SetSelected(first, true);
     player.PlayCurrent();
+    return refused;
 }

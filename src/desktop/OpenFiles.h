@@ -10,5 +10,10 @@ class CPlayerDlg;
 
 // Appends entries and, when play is true, plays the first of them through the
 // player's own Play. A paused track is stopped first, since Play would resume
-// it instead. Nothing happens for an empty list of entries. GUI thread.
-void OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, bool play);
+// it instead. Nothing happens for an empty list of entries. An entry no file
+// can have (a NUL byte in it, longer than any path) is left out and said on
+// standard error. Returns the number of entries left out. GUI thread.
+int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, bool play);
+
+// Why no file can have this name; empty when one can.
+std::string EntryProblem(const std::string &entry);

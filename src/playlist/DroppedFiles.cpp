@@ -45,6 +45,7 @@ void AddListFile(const std::string &path, std::vector<std::string> &out)
         std::string content;
         ReadListFile(path, content);
         const ListFileEntries entries = ParseListFile(std::move(content), FolderOfListPath(path));
+        ReportRefusedLines(path, entries.refused);
         for (size_t i = 0; i < entries.Count(); ++i)
             out.emplace_back(entries.Entry(i));
     } catch (const std::bad_alloc &) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -129,8 +130,16 @@ ListFileEntries ParseListFile(std::string content, std::string_view folder)
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
+        if (line.find('\0') != std::string_view::npos) {
+            ++list.refused;
+            continue;
+        }
         if (line.front() == '/' || !RewriteEntry(line, folder, resolved)) {
             list.spans.push_back({lineStart, line.size()});
+            continue;
+        }
+        if (resolved.find('\0') != std::string::npos) {
+            ++list.refused;
             continue;
         }
         list.spans.push_back({size + rewritten.size(), resolved.size()});
@@ -148,7 +157,10 @@ std::string FormatListFile(std::span<const std::string_view> entries)
     std::string content;
     content.reserve(size);
     for (std::string_view entry : entries) {
-        if (entry.starts_with('/') && entry.find('\n') != std::string_view::npos)
+        const bool breaks = entry.find_first_of("\r\n") != std::string_view::npos;
+        if (entry.find('\0') != std::string_view::npos || (breaks && !entry.starts_with('/')))
+            continue;
+        if (breaks)
             content.append(FileUriOf(entry));
         else
             content.append(entry);
@@ -174,4 +186,11 @@ std::string FolderOfListPath(std::string_view path)
     const size_t slash = absolute.rfind('/');
     absolute.resize(slash == 0 ? 1 : slash);
     return absolute;
+}
+
+void ReportRefusedLines(std::string_view path, size_t refused)
+{
+    if (refused > 0)
+        std::fprintf(stderr, "kestrofon: %.*s: %zu entr%s with a NUL byte left out: no file name holds one\n",
+                     static_cast<int>(path.size()), path.data(), refused, refused == 1 ? "y" : "ies");
 }

@@ -22,6 +22,8 @@ class CPlaylistDlg : public QDialog
 {
     Q_OBJECT
   public:
+    // Rewrites the list file; a failure is said on standard error, which file and why.
+    void SaveListFileOrSay();
     static constexpr const char *kCaption = "Kestrofon List";
     static constexpr const char *kInitialCaption = "Kestrofon List ";
     static constexpr int kResourceId = kDialogPlaylist;
@@ -87,7 +89,6 @@ class CPlaylistDlg : public QDialog
     void BuildControls();
     void BuildMenu(QWidget *bar);
     void PrepareFileDialogs();
-    void SaveListFileOrSay();
     void ShowFailure(const QString &title, const QString &what, const std::string &path, const QString &reason);
 
     CPlaylistModel m_model;

@@ -72,13 +72,16 @@ int CPlaylistModel::AddEntry(std::string_view text)
 
 int CPlaylistModel::InsertEntry(int index, std::string_view text)
 {
-    if (index < 0 || index > GetCount())
+    if (index < 0 || index > GetCount() || !Storable(text))
         return -1;
     std::string_view stored;
     try {
-        // Room first everywhere, so the inserts below cannot fail half way.
-        m_texts.reserve(m_texts.size() + 1);
-        m_selected.reserve(m_selected.size() + 1);
+        // Room first everywhere, so the inserts below cannot fail half way; grown by half, not by one, so
+        // that a hand-over of many entries stays linear.
+        if (m_texts.size() == m_texts.capacity())
+            m_texts.reserve(m_texts.size() + m_texts.size() / 2 + 16);
+        if (m_selected.size() == m_selected.capacity())
+            m_selected.reserve(m_selected.size() + m_selected.size() / 2 + 16);
         stored = Store(text);
     } catch (const std::bad_alloc &) {
         return -1;

@@ -57,8 +57,13 @@ class CPlaylistModel
     // Appends an entry and returns its index, or -1 when it cannot be stored.
     int AddEntry(std::string_view text);
     // Inserts an entry at index (0..GetCount()), moving the entries from there
-    // one place down; returns index, or -1 for an index out of range.
+    // one place down; returns index, or -1 for an index out of range or an
+    // entry the list file cannot hold (one with a NUL byte: no path has one).
+    // Room grows by half each time it runs out, so adding many one by one
+    // costs linear time.
     int InsertEntry(int index, std::string_view text);
+    // No path holds a NUL byte; the list file could not store one.
+    static bool Storable(std::string_view text) { return text.find('\0') == std::string_view::npos; }
     // Appends the entries of a list file with one notice, keeping its bytes
     // as they are; they start unselected.
     void AddEntries(ListFileEntries entries);

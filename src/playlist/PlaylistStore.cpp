@@ -20,7 +20,9 @@ bool CPlaylistStore::LoadList(const std::string &path)
         std::string content;
         const bool ok = ReadListFile(path, content);
         // Whatever was read before a failure still counts.
-        m_model.AddEntries(ParseListFile(std::move(content), FolderOfListPath(path)));
+        ListFileEntries entries = ParseListFile(std::move(content), FolderOfListPath(path));
+        ReportRefusedLines(path, entries.refused);
+        m_model.AddEntries(std::move(entries));
         return ok;
     } catch (const std::bad_alloc &) {
         // A file far too large for memory (a video chosen by mistake) is no playlist.

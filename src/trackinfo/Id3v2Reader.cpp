@@ -10,18 +10,21 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <unistd.h>
 
-extern "C" __attribute__((visibility("default"))) std::size_t KestrofonId3v2Title(const char *path, char *buffer,
-                                                                                 std::size_t size)
+extern "C" __attribute__((visibility("default"))) std::size_t KestrofonId3v2TitleFd(int fd, char *buffer,
+                                                                                   std::size_t size)
 {
-    static_assert(std::is_same_v<decltype(KestrofonId3v2Title), Id3v2TitleReader>);
+    static_assert(std::is_same_v<decltype(KestrofonId3v2TitleFd), Id3v2TitleReader>);
     if (size > 0)
         buffer[0] = '\0';
     try {
-        // Opened read-only: the player never writes a tag.
-        TagLib::FileStream stream(path, true);
-        if (!stream.isOpen())
+        // Read-only: the player never writes a tag. The stream owns the descriptor from here on.
+        TagLib::FileStream stream(fd, true);
+        if (!stream.isOpen()) {
+            ::close(fd);
             return 0;
+        }
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (!file.isValid() || !file.hasID3v2Tag())
             return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/files/BufferedFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -91,13 +92,13 @@ void CMp3File::Reset()
     m_original = 0;
 }
 
-bool CMp3File::Read(const std::string &path)
+bool CMp3File::Read(const std::string &path, const std::atomic<bool> *stop)
 {
     Reset();
     CBufferedFile file;
     if (file.Open(path) != 0)
         return false;
-    WalkFrames(file);
+    WalkFrames(file, stop);
     ReadTag(file);
     m_path = path;
     return true;
@@ -136,9 +137,10 @@ bool CMp3File::FindFrameSync(CBufferedFile &file, std::uint32_t &header, std::in
     }
 }
 
-void CMp3File::WalkFrames(CBufferedFile &file)
+void CMp3File::WalkFrames(CBufferedFile &file, const std::atomic<bool> *stop)
 {
     SkipId3v2(file);
+    const std::int64_t start = file.Position();
 
     std::uint32_t header = 0;
     int bitrate = 0;
@@ -182,6 +184,17 @@ void CMp3File::WalkFrames(CBufferedFile &file)
             durationSum += length * 8.0 / (bitrate * 1000.0);
         if (!FindFrameSync(file, header, length - 4))
             break;
+        if (stop != nullptr && m_frameCount % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
+            const std::int64_t walked = file.Position() - start;
+            const std::int64_t size = file.Size();
+            if (walked > 0 && size > file.Position()) {
+                const double scale = static_cast<double>(size - start) / static_cast<double>(walked);
+                durationSum *= scale;
+                bitrateSum = static_cast<std::uint64_t>(static_cast<double>(bitrateSum) * scale);
+                m_frameCount = static_cast<std::uint32_t>(std::min(m_frameCount * scale, double(UINT32_MAX)));
+            }
+            break;
+        }
     }
 
     if (m_frameCount > 0) {

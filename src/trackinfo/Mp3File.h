@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +25,11 @@ class CMp3File
     // Resets, then reads the frames and the tag of path. False only when the
     // file cannot be opened (missing, unreadable, or not a regular file); the
     // fields then keep their reset values. True otherwise, also for a file
-    // with no frame and no tag.
-    bool Read(const std::string &path);
+    // with no frame and no tag. When stop is given and becomes true, the walk
+    // ends at the next thousand frames and the frame count and length are
+    // extrapolated from the part walked by the file's size (the caller has
+    // stopped waiting for an exact answer).
+    bool Read(const std::string &path, const std::atomic<bool> *stop = nullptr);
 
     // Empty strings, every number 0, m_genre 255 (no genre).
     void Reset();
@@ -48,7 +52,7 @@ class CMp3File
     std::string GetYear() const { return m_year; }
 
   private:
-    void WalkFrames(CBufferedFile &file);
+    void WalkFrames(CBufferedFile &file, const std::atomic<bool> *stop);
     void ReadTag(CBufferedFile &file);
 
     std::string m_path; // set at the end of a successful Read

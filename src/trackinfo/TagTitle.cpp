@@ -2,7 +2,10 @@
 
 #include "trackinfo/Id3v2Reader.h"
 
+#include "platform/files/TrackFile.h"
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,12 +47,19 @@ std::string Id3v2Title(const std::string &path)
     Id3v2TitleReader *reader = Id3v2Reader();
     if (reader == nullptr)
         return {};
+    // Opened here, so that what is no regular file is never handed to the reader.
+    const int fd = OpenTrackFile(path);
+    if (fd < 0)
+        return {};
     std::string title(256, '\0');
-    std::size_t length = reader(path.c_str(), title.data(), title.size() + 1);
-    if (length > title.size()) {
+    const int again = ::dup(fd);
+    std::size_t length = reader(fd, title.data(), title.size() + 1);
+    if (length > title.size() && again >= 0 && ::lseek(again, 0, SEEK_SET) == 0) {
         title.assign(length, '\0');
-        length = reader(path.c_str(), title.data(), title.size() + 1);
+        length = reader(::dup(again), title.data(), title.size() + 1);
     }
+    if (again >= 0)
+        ::close(again);
     title.resize(std::min(length, title.size()));
     return title;
 }

@@ -65,9 +65,9 @@ void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrac
     info.m_infoReport = std::move(report);
 }
 
-void LoadTrackInfo(const std::string &path, CTrackInfo &info)
+void LoadTrackInfo(const std::string &path, CTrackInfo &info, const std::atomic<bool> *stop)
 {
     CMp3File file(std::string{});
-    bool ok = file.Read(path);
+    bool ok = file.Read(path, stop);
     FillTrackInfo(file, ok, path, info);
 }

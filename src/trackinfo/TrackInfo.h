@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -26,8 +27,9 @@ struct CTrackInfo {
 // Reads path once (frame walk and ID3v1 tag, see CMp3File) and fills info,
 // the previous track's fields. Blocks while the whole file is read, which for
 // a local file is about as long as reading it once; call it on the thread
-// that owns info. Failures are not reported: they show in the report.
-void LoadTrackInfo(const std::string &path, CTrackInfo &info);
+// that owns info. Failures are not reported: they show in the report. stop
+// as in CMp3File::Read.
+void LoadTrackInfo(const std::string &path, CTrackInfo &info, const std::atomic<bool> *stop = nullptr);
 
 // Fills info from a file already read: ok is what file.Read(path) returned.
 // LoadTrackInfo is this after a fresh CMp3File's Read; callers that also need

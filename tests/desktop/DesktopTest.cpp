@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 
 namespace
@@ -173,6 +175,26 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
     EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
     service.Seek(500'000'000); // beyond the end: the next track
     EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-1.mp3"));
+    // The extremes of the argument: the start, and the next track.
+    h.m_media->Take();
+    service.Seek(std::numeric_limits<qlonglong>::min());
+    EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
+    service.Seek(std::numeric_limits<qlonglong>::max());
+    EXPECT_EQ(p.State().m_currentPath, Fixture("long-cbr128.mp3"));
+    // A stale track, a negative position or one past the end: ignored.
+    const QDBusObjectPath track = service.Metadata().value("mpris:trackid").value<QDBusObjectPath>();
+    h.m_media->Take();
+    service.SetPosition(QDBusObjectPath("/org/kestrofon/Track/1"), 1'000'000);
+    service.SetPosition(track, -1);
+    service.SetPosition(track, std::numeric_limits<qlonglong>::min());
+    service.SetPosition(track, std::numeric_limits<qlonglong>::max());
+    EXPECT_TRUE(h.m_media->Take().empty());
+    // A volume that is no number changes nothing.
+    const double volume = service.Volume();
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        service.SetVolume(bad);
+        EXPECT_EQ(service.Volume(), volume) << bad;
+    }
     service.Stop();
     h.m_media->Take();
     service.Seek(1'000'000); // nothing open: nothing to seek in

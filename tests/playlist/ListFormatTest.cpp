@@ -79,7 +79,7 @@ TEST(ListFormat, ReadsTheTableOfContents)
          {"/m/a\x1A"
           "b",
           "/m/c"}},
-        {"NUL bytes stay", "/m/a\0b\r\n"s, {"/m/a\0b"s}},
+        {"a line with a NUL byte is left out", "/m/a\0b\r\n/m/c\r\n"s, {"/m/c"}},
     };
     for (const ReadCase &c : cases)
         EXPECT_EQ(Parse(c.content), c.entries) << c.name;
@@ -118,6 +118,19 @@ TEST(ListFormat, AbsolutePathsSurviveAWriteAndARead)
         "/m/line\nfeed", "/m/100%\n.mp3", "/m/#not-a-comment", kMegabyte,        "/m/\x1A",
     };
     EXPECT_EQ(Parse(Format(entries)), entries);
+    // A CR or LF anywhere goes out as a URI, so that no reader splits the line.
+    EXPECT_EQ(Format({"/m/trailing-cr\r", "/m/a\r\nb.mp3"}), "file:///m/trailing-cr%0D\r\nfile:///m/a%0D%0Ab.mp3\r\n");
+}
+
+// No line can carry a NUL byte: such entries are neither read nor written, and are counted as refused.
+TEST(ListFormat, NulBytesAreRefusedBothWays)
+{
+    const ListFileEntries read = ParseListFile("/m/a.mp3\r\n/m/ok.mp3\0.txt\r\nfile:///m/x%00y.mp3\r\n/m/b.mp3"s, kFolder);
+    ASSERT_EQ(read.Count(), 2u);
+    EXPECT_EQ(read.Entry(0), "/m/a.mp3");
+    EXPECT_EQ(read.Entry(1), "/m/b.mp3");
+    EXPECT_EQ(read.refused, 2u);
+    EXPECT_EQ(Format({"/m/a.mp3", "/m/ok.mp3\0.txt"s, "http://x/\ny", "/m/b.mp3"}), "/m/a.mp3\r\n/m/b.mp3\r\n");
 }
 
 TEST(ListFormat, FolderOfAListPath)

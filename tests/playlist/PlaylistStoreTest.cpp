@@ -318,3 +318,22 @@ TEST_F(PlaylistStore, AListFileThatCannotBeReadIsMovedAsideNotOverwritten)
         EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask) << c.name;
     }
 }
+
+namespace
+{
+// A list file that cannot be written (its folder is a file here; a full disk or a read-only folder alike) is
+// not taken for saved; no entry with a NUL byte gets into the list at all.
+TEST(PlaylistStoreFaults, AFailedSaveFailsAndANulEntryIsNeverStored)
+{
+    ScratchDir dir("kestrofon-playlist-save");
+    WriteBytes(dir.Path("data"), "a file where the folder should be");
+    CPlaylistModel model;
+    CFakeDialogs dialogs;
+    CPlaylistStore store{model, dialogs, dir.Path("data/kestrofon/MP3List.m3u")};
+    EXPECT_EQ(model.AddEntry(std::string("/m/ok.mp3\0.txt", 14)), -1);
+    EXPECT_EQ(model.InsertEntry(0, std::string(1, '\0')), -1);
+    EXPECT_EQ(model.GetCount(), 0);
+    model.AddEntry("/m/a.mp3");
+    EXPECT_FALSE(store.SaveListFile());
+}
+} // namespace

@@ -378,3 +378,24 @@ TEST(Id3v1Test, NoTag)
     }
 }
 } // namespace
+
+// A walk told to stop (its reader stopped waiting) ends at the next thousand frames and guesses the count and
+// the length from the part walked; the tag is still read.
+TEST(Mp3FileTest, AStoppedWalkExtrapolatesFromThePartWalked)
+{
+    ScratchDir dir;
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += PlainFrame({3, 1, 9, 0}, 417); // 128 kbit/s, 26 ms each
+    bytes += Id3v1("Title", "", "", "", "", 0, 1);
+    const std::string path = dir.Write("long.mp3", bytes);
+    const std::atomic<bool> stop{true};
+    CMp3File file;
+    ASSERT_TRUE(file.Read(path, &stop));
+    EXPECT_NEAR(file.m_frameCount, 10000u, 10000 / 100);
+    EXPECT_NEAR(file.m_lengthSec, 260, 3);
+    EXPECT_EQ(file.m_bitrate, 128);
+    EXPECT_EQ(file.GetTitle(), "Title");
+    CMp3File whole(path);
+    EXPECT_EQ(whole.m_frameCount, 10000u);
+}

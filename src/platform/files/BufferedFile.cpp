@@ -1,5 +1,7 @@
 #include "platform/files/BufferedFile.h"
 
+#include "platform/files/TrackFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -52,24 +54,14 @@ int CBufferedFile::Open(const std::string &path)
             return Fail(ENOMEM);
         }
     }
-    // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below. No controlling
-    // terminal taken from a tty named by mistake.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -errno;
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
+    const int fd = OpenTrackFile(path);
+    if (fd < 0) {
+        // The kinds of file refused keep the errors they had before.
+        const int error = fd == -kTrackNotRegular || fd == -kTrackKernelFile ? ENODEV
+                          : fd == -kTrackNulInPath                          ? ENOENT
+                                                                            : -fd;
         return Fail(error);
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Fail(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
-    }
-    // Regular files ignore the flag, but a network or FUSE file system may honour it; reads are meant to wait.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Both readers go front to back: a larger read-ahead.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_fd = fd;

@@ -31,9 +31,9 @@ class CBufferedFile
     CBufferedFile(const CBufferedFile &) = delete;
     CBufferedFile &operator=(const CBufferedFile &) = delete;
 
-    // Opens a regular file for reading (symbolic links followed), closing the one open before. A directory
-    // (EISDIR), or a FIFO, socket or device (ENODEV) is refused without waiting on it and without reading from
-    // it. Returns 0, or a negative errno value with errno also set (-ENOENT, -EACCES, -EISDIR, -ENODEV,
+    // Opens a track file for reading as OpenTrackFile does (symbolic links followed), closing the one open
+    // before. A directory (EISDIR), or a FIFO, socket, device or file of /proc or /sys (ENODEV) is refused
+    // without waiting on it and without reading from it; a path holding a NUL byte names nothing (ENOENT). Returns 0, or a negative errno value with errno also set (-ENOENT, -EACCES, -EISDIR, -ENODEV,
     // -EMFILE, -ENOMEM, ...).
     int Open(const std::string &path);
     void Close();

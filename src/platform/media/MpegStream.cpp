@@ -58,8 +58,10 @@ ssize_t CMpegStream::ReadCallback(void *handle, void *dest, std::size_t count)
     if (reader.limit >= 0) {
         // The search for the first frame stops at the limit; the tags at the end of the file, which the library
         // reads while it opens, stay readable.
+        // The size is fixed with the limit: the library reads a byte at a time while it looks for a frame,
+        // and a size asked for at each read made a megabyte of junk take seconds.
         const std::int64_t position = reader.file.Position();
-        if (position < reader.file.Size() - kEndTagsRead) {
+        if (position < reader.endTags) {
             if (position >= reader.limit)
                 return 0;
             count = static_cast<std::size_t>(
@@ -108,7 +110,9 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
         return kMediaErrResources;
     // A growing index: exact seeks in long files. Pieces of other streams glued on behind (another rate or
     // channel count) end the stream: they cannot be played in the first one's format, and the library
-    // complains about each on standard error whatever it is told.
+    // complains about each on standard error whatever it is told. The flag also guards memory: without it,
+    // a stream whose format changes part way, with the allowed formats narrowed after the open, made
+    // libmpg123 1.31 write past its output buffer (tests/fixtures/glued-mpeg25-mpeg1.mp3 seeked to the middle).
     mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN, 0.0);
     Quiet(mh);
     mpg123_param(mh, MPG123_INDEX_SIZE, -1000, 0.0);
@@ -126,6 +130,7 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     s->m_reader.limit = LeadingTagSize(s->m_reader.file) + kFirstFrameSearch + kLargestFrame;
+    s->m_reader.endTags = s->m_reader.file.Size() - kEndTagsRead;
     if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
         mpg123_open_handle(mh, &s->m_reader) != MPG123_OK)
         return kMediaErrNotMpegAudio;
@@ -136,9 +141,8 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
         encoding != MPG123_ENC_SIGNED_16)
         return kMediaErrNotMpegAudio;
     s->m_reader.limit = -1;
-    // The output format is this one throughout.
-    mpg123_format_none(mh);
-    mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
+    // The format stays this one throughout without narrowing it here: the flag above ends the stream where
+    // another format would begin.
 
     // Counted frame by frame: a Xing/Info header's count is only an estimate where the file was cut short or
     // joined from others, and without one the length is a guess from the first frames. The scan also fills

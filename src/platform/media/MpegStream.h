@@ -47,6 +47,7 @@ class CMpegStream
     struct SReader {
         CBufferedFile file;
         std::int64_t limit = -1;
+        std::int64_t endTags = 0; // where the tags at the end may start, fixed with limit
     };
     static ssize_t ReadCallback(void *handle, void *dest, std::size_t count);
     static off_t SeekCallback(void *handle, off_t offset, int whence);

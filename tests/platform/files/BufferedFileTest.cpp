@@ -236,3 +236,59 @@ TEST(BufferedFileTest, RefusesWhatIsNotARegularFile)
 }
 
 } // namespace
+
+#include "platform/files/TrackFile.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace
+{
+TEST(TrackFileTest, OnlyRegularFilesOutsideTheKernelsFileSystems)
+{
+    ScratchDir dir("kestrofon-trackfile");
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = dir.Path("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const std::string regular = dir.Write("a.mp3", "abc");
+    const std::string link = dir.Path("link.mp3");
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {regular, 0},
+        {dir.Path(""), -EISDIR},
+        {fifo, -kTrackNotRegular},
+        {link, -kTrackNotRegular}, // followed
+        {socketPath, -kTrackNotRegular},
+        {"/dev/zero", -kTrackNotRegular},
+        {"/dev/urandom", -kTrackNotRegular},
+        {"/proc/self/status", -kTrackKernelFile},
+        {"/proc/self/fd/" + std::to_string(sock), -kTrackNotRegular},
+        {"/sys/kernel/uevent_seqnum", -kTrackKernelFile},
+        {dir.Path("missing"), -ENOENT},
+        {"", -ENOENT},
+        {regular + std::string(1, '\0') + ".txt", -kTrackNulInPath},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CheckTrackFile(c.path), c.error) << c.path << ": " << TrackFileProblem(c.error);
+        const int fd = OpenTrackFile(c.path);
+        if (c.error == 0) {
+            ASSERT_GE(fd, 0) << c.path;
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0); // reads wait again
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, c.error) << c.path;
+        }
+        EXPECT_FALSE(TrackFileProblem(c.error).empty());
+    }
+    ::close(sock);
+}
+} // namespace

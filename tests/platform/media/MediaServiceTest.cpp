@@ -516,3 +516,29 @@ TEST(MediaService, TheFirstFrameIsLookedForInTheFirstMegabyte)
     EXPECT_GT(StatusMs(*s.service, "length"), 900);
     EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
 }
+
+#include "platform/media/MpegStream.h"
+
+// Two streams of different formats glued together, entered in the middle: the first plays to its end, the
+// glued part ends the stream, and nothing is written past the output (the sanitizer build and valgrind
+// watch this one; the library once overflowed here).
+TEST(MediaService, AStreamGluedToOneOfAnotherFormatDecodesSafelyFromTheMiddle)
+{
+    std::unique_ptr<CMpegStream> stream;
+    ASSERT_EQ(CMpegStream::Open(FixturePath("glued-mpeg25-mpeg1.mp3"), stream), kMediaOk);
+    std::unique_ptr<CMpegStream> first;
+    ASSERT_EQ(CMpegStream::Open(FixturePath("mpeg25-l3-cbr32.mp3"), first), kMediaOk);
+    EXPECT_EQ(stream->Rate(), first->Rate());
+    EXPECT_EQ(stream->Channels(), first->Channels());
+    EXPECT_EQ(stream->LengthFrames(), first->LengthFrames());
+    for (std::int64_t from : {stream->LengthFrames() / 2, std::int64_t(0), stream->LengthFrames()}) {
+        ASSERT_TRUE(stream->Seek(from)) << from;
+        std::vector<std::int16_t> samples(4096 * stream->Channels() + 64, 0x5A5A);
+        std::int64_t frames = 0;
+        for (long n; (n = stream->Read(samples.data(), 4096)) > 0;)
+            frames += n;
+        EXPECT_EQ(from + frames, stream->LengthFrames()) << from;
+        for (std::size_t i = 4096 * stream->Channels(); i < samples.size(); ++i)
+            ASSERT_EQ(samples[i], 0x5A5A) << "written past the buffer, from " << from;
+    }
+}
