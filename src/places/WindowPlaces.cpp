@@ -51,6 +51,9 @@ QList<QRect> CWindowPlaces::AvailableAreas()
 
 void CWindowPlaces::Manage(QWidget &window, const QString &key, QPoint firstRun, const QWidget *clearOf)
 {
+    // A Wayland compositor places windows itself, and a window does not learn where.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     const QVariant saved = m_settings.value(PlaceKey(key));
     const bool remembered = saved.canConvert<QPoint>() && saved.isValid();
     const QPoint wanted = remembered ? saved.toPoint() : firstRun;

@@ -191,4 +191,6 @@ void CScrollLabel::mouseReleaseEvent(QMouseEvent *event)
 void CScrollLabel::mouseMoveEvent(QMouseEvent *event)
 {
     m_lastMouse = event->position().toPoint();
+    if (event->buttons() & Qt::LeftButton) // a drag of the label moves its window
+        HandOn(event);
 }

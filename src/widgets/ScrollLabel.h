@@ -14,7 +14,7 @@
 //
 // Mouse presses and releases are handed on to the parent window in its own
 // coordinates, as posted events, so the parent can be dragged by the label;
-// moves are not. GUI thread only.
+// so are moves while the left button is held, and no others. GUI thread only.
 
 #include "widgets/ServerPicture.h"
 #include "widgets/TextLabel.h"
