@@ -9,6 +9,14 @@
 namespace
 {
 constexpr int kWriteDelayMs = 500;
+// How long a window that shows may take to get its frame: 40 checks 50 ms apart.
+constexpr int kSettleChecks = 40;
+constexpr int kSettlePeriodMs = 50;
+
+bool Framed(const QWidget &window)
+{
+    return window.frameGeometry().size() != window.size();
+}
 
 QString PlaceKey(const QString &key)
 {
@@ -22,6 +30,8 @@ CWindowPlaces::CWindowPlaces(const QString &settingsPath, QObject *parent)
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(kWriteDelayMs);
     connect(&m_writeTimer, &QTimer::timeout, this, [this] { m_settings.sync(); });
+    m_settleTimer.setInterval(kSettlePeriodMs);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] { Settle(); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::screenRemoved, this, [this] { FitAll(); });
         for (QScreen *screen : QGuiApplication::screens())
@@ -76,6 +86,30 @@ void CWindowPlaces::Fit(SWindow &entry, QPoint wanted)
         window->move(entry.m_placed);
 }
 
+// A window is placed before it maps, when its frame is not known yet, and an
+// X11 window manager may then put the window itself, not its frame, at the
+// place: the title bar would lie above it. Once the frame is there, the frame
+// goes where the window was meant to be, pulled onto the screen as a whole.
+void CWindowPlaces::Settle()
+{
+    bool settling = false;
+    for (SWindow &entry : m_windows) {
+        if (entry.m_settleChecks == 0)
+            continue;
+        QWidget *window = entry.m_window;
+        const bool framed = window && Framed(*window);
+        if (!window || framed || --entry.m_settleChecks == 0) {
+            entry.m_settleChecks = 0;
+            if (framed)
+                Fit(entry, entry.m_placed); // the whole frame on the screen, now that its size is known
+            continue;
+        }
+        settling = true;
+    }
+    if (!settling)
+        m_settleTimer.stop();
+}
+
 void CWindowPlaces::FitAll()
 {
     for (SWindow &entry : m_windows)
@@ -92,6 +126,12 @@ bool CWindowPlaces::eventFilter(QObject *watched, QEvent *event)
             // The frame is known once the window shows: fit it whole.
             Fit(entry, entry.m_window->pos());
             entry.m_clearOf = nullptr;
+            entry.m_settleChecks = kSettleChecks;
+            m_settleTimer.start();
+        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 && Framed(*entry.m_window)) {
+            // The window manager framed it where the window, not the frame, was meant to go.
+            entry.m_settleChecks = 0;
+            Fit(entry, entry.m_placed);
         } else if (event->type() == QEvent::Move && entry.m_window->isVisible() &&
                    entry.m_window->pos() != entry.m_placed) {
             entry.m_placed = entry.m_window->pos();

@@ -42,10 +42,10 @@ start_player() {
   "$bin/kestrofon" "$@" >> "$scratch/player.out" 2>> "$scratch/player.err" &
   player_pid=$!
   pids+=($player_pid)
-  wait_until 15 xdotool search --name '^Kestrofon$' || fail "no player window"
-  player=$(xdotool search --name '^Kestrofon$' | head -n1)
-  wait_until 15 xdotool search --name '^Kestrofon List' || fail "no playlist window"
-  list=$(xdotool search --name '^Kestrofon List' | head -n1)
+  wait_until 15 xdotool search --onlyvisible --name '^Kestrofon$' || fail "no player window"
+  player=$(xdotool search --onlyvisible --name '^Kestrofon$' | head -n1)
+  wait_until 15 xdotool search --onlyvisible --name '^Kestrofon List' || fail "no playlist window"
+  list=$(xdotool search --onlyvisible --name '^Kestrofon List' | head -n1)
   wait_until 10 visible "$player" && wait_until 10 visible "$list" || fail "the windows do not map"
   sleep 0.5 # the window manager frames and places them
 }
@@ -110,4 +110,10 @@ for cycle in $(seq 1 10); do
   [ "$got" = "$wanted" ] || fail "restart $cycle: the playlist window's frame at $got, left at $wanted"
   stop_player
 done
+# A remembered place above the screen's top is pulled back: the title bar on the screen.
+sed -i 's/^playlist=.*/playlist=@Point(60 -50)/' "$XDG_CONFIG_HOME/kestrofon/kestrofon.conf"
+start_player --enqueue
+got=$(frame "$list")
+[ "$got" = "60 0" ] || fail "a remembered place above the screen: the playlist window's frame at $got, not 60 0"
+stop_player
 echo "window-manager-test: $wm: moves, double click, places by the frame: all as wanted"
