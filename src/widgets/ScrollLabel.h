@@ -14,7 +14,8 @@
 //
 // Mouse presses and releases are handed on to the parent window in its own
 // coordinates, as posted events, so the parent can be dragged by the label;
-// so are moves while the left button is held, and no others. GUI thread only.
+// moves while the left button is held are sent to it at once, and no others.
+// GUI thread only.
 
 #include "widgets/ServerPicture.h"
 #include "widgets/TextLabel.h"
