@@ -79,6 +79,13 @@ native)
   wait_until 10 grep -q 'xdg_toplevel@[0-9]*\.set_title("Kestrofon")' "$scratch/player.err" ||
     fail "with no X display the player did not run natively"
   stop
+  # Asked for with --wayland, natively although an X display is there.
+  start env -u QT_QPA_PLATFORM WAYLAND_DEBUG=client "$bin/kestrofon" --wayland --enqueue
+  expect status Stopped
+  wait_until 10 grep -q 'xdg_toplevel@[0-9]*\.set_title("Kestrofon")' "$scratch/player.err" ||
+    fail "--wayland: the player did not run natively"
+  DISPLAY=$x_display xdotool search --name '^Kestrofon' > /dev/null && fail "--wayland: a window went to the X display"
+  stop
   ;;
 xwayland)
   wait_until 15 grep -q "xserver listening on display" "$scratch/weston.out" || fail "weston started no X server"
