@@ -4,7 +4,10 @@
 # a double click on the display still opens Edit Track, the playlist window's
 # title bar is on the screen at start, and its place survives restarts
 # without drift. Usage (inside with-sound-server.sh):
-#   window-manager-test.sh BIN_DIR none|openbox [SHOT.png]
+#   window-manager-test.sh BIN_DIR none|openbox|deaf [SHOT.png]
+# deaf: no window manager, but the root window claims one that moves windows
+# (_NET_WM_MOVERESIZE), as a compositor may that accepts the request and then
+# does nothing: the player must notice and follow the pointer itself.
 set -euo pipefail
 bin=${1:?bin dir}
 wm=${2:?none or openbox}
@@ -19,6 +22,7 @@ openbox)
   pids+=($!)
   wait_until 10 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
   ;;
+deaf) xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WM_MOVERESIZE || fail "xprop" ;;
 *) fail "unknown window manager $wm" ;;
 esac
 
