@@ -18,6 +18,12 @@ bool Framed(const QWidget &window)
     return window.frameGeometry().size() != window.size();
 }
 
+// Framed with the window itself, not its frame, at the place meant for the frame.
+bool FramedInside(const QWidget &window, QPoint place)
+{
+    return Framed(window) && window.geometry().topLeft() == place && window.pos() != place;
+}
+
 QString PlaceKey(const QString &key)
 {
     return QStringLiteral("places/") + key;
@@ -100,7 +106,7 @@ void CWindowPlaces::Settle()
         const bool framed = window && Framed(*window);
         if (!window || framed || --entry.m_settleChecks == 0) {
             entry.m_settleChecks = 0;
-            if (framed)
+            if (framed && FramedInside(*window, entry.m_placed))
                 Fit(entry, entry.m_placed); // the whole frame on the screen, now that its size is known
             continue;
         }
@@ -128,8 +134,8 @@ bool CWindowPlaces::eventFilter(QObject *watched, QEvent *event)
             entry.m_clearOf = nullptr;
             entry.m_settleChecks = kSettleChecks;
             m_settleTimer.start();
-        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 && Framed(*entry.m_window)) {
-            // The window manager framed it where the window, not the frame, was meant to go.
+        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 &&
+                   FramedInside(*entry.m_window, entry.m_placed)) {
             entry.m_settleChecks = 0;
             Fit(entry, entry.m_placed);
         } else if (event->type() == QEvent::Move && entry.m_window->isVisible() &&
