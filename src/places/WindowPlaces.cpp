@@ -9,9 +9,12 @@
 namespace
 {
 constexpr int kWriteDelayMs = 500;
-// How long a window that shows may take to get its frame: 40 checks 50 ms apart.
-constexpr int kSettleChecks = 40;
-constexpr int kSettlePeriodMs = 50;
+// How long a window that shows may take to get its frame: 100 checks 100 ms
+// apart, for a window manager on a busy machine. Moves meanwhile are saved
+// as ever; only a frame put around the window where the frame should be is
+// corrected.
+constexpr int kSettleChecks = 100;
+constexpr int kSettlePeriodMs = 100;
 
 bool Framed(const QWidget &window)
 {
