@@ -1,12 +1,12 @@
 #include "app/PlayerDlg.h"
 
-#include "places/WindowPlaces.h"
-#include "widgets/PopupCloser.h"
 #include "panel/PanelKeyFlags.h"
+#include "places/WindowPlaces.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
 #include "slider/SkinSlider.h"
 #include "widgets/Bitmap.h"
+#include "widgets/PopupCloser.h"
 
 #include <QApplication>
 #include <QCloseEvent>

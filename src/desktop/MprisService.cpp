@@ -13,8 +13,8 @@
 #include "widgets/DisplayText.h"
 
 #include <QDBusMessage>
-#include <QGuiApplication>
 #include <QDBusMetaType>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include <algorithm>

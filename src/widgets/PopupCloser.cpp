@@ -34,8 +34,8 @@ void CPopupCloser::CloseOpenPopups(const QWidget &window)
 bool CPopupCloser::eventFilter(QObject *watched, QEvent *event)
 {
     auto *window = qobject_cast<QWidget *>(watched);
-    if (window && (event->type() == QEvent::Hide ||
-                   (event->type() == QEvent::WindowStateChange && window->isMinimized())))
+    if (window &&
+        (event->type() == QEvent::Hide || (event->type() == QEvent::WindowStateChange && window->isMinimized())))
         CloseOpenPopups(*window);
     return QObject::eventFilter(watched, event);
 }

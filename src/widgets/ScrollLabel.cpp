@@ -196,8 +196,8 @@ void CScrollLabel::mouseMoveEvent(QMouseEvent *event)
     // be this event's place for the window to keep its offset to the pointer.
     QWidget *parent = parentWidget();
     if (parent && (event->buttons() & Qt::LeftButton)) {
-        QMouseEvent inParent(event->type(), mapTo(parent, event->position()), event->globalPosition(),
-                             event->button(), event->buttons(), event->modifiers());
+        QMouseEvent inParent(event->type(), mapTo(parent, event->position()), event->globalPosition(), event->button(),
+                             event->buttons(), event->modifiers());
         QCoreApplication::sendEvent(parent, &inParent);
     }
 }

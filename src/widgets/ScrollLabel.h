@@ -52,7 +52,7 @@ public:
     int m_textWidth = 0;
     QPoint m_lastMouse; // where the pointer was last seen over the label
 
-protected:
+  protected:
     void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
