@@ -25,6 +25,9 @@ test=(
   # the desktop tests: a window tool, a session bus, MPRIS from outside, the installed files' validators
   xdotool x11-utils dbus-bin dbus-daemon libglib2.0-bin playerctl
   desktop-file-utils appstream man-db
+  # the desktops the windows are tested on: a window manager, a headless Wayland compositor with XWayland,
+  # the toolkit's Wayland platform, and pictures of the screen
+  openbox weston xwayland qt6-wayland imagemagick
   # the Debian package and its test
   dpkg-dev file lintian
   # the fuzz targets (libFuzzer)

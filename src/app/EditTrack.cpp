@@ -28,7 +28,7 @@ QRect CPlayerDlg::DisplayRect()
 
 void CPlayerDlg::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    m_pressAt = QPoint(-1, -1);
+    m_drag.End();
     if (event->button() == Qt::LeftButton && DisplayRect().contains(event->position().toPoint())) {
         event->accept();
         EditTrack();

@@ -1,12 +1,13 @@
 #include "app/PlayerDlg.h"
 
-#include "places/WindowPlaces.h"
 #include "panel/PanelKeyFlags.h"
+#include "places/WindowPlaces.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
 #include "settings/PlaybackSettings.h"
 #include "slider/SkinSlider.h"
 #include "widgets/Bitmap.h"
+#include "widgets/PopupCloser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -133,6 +134,8 @@ void CPlayerDlg::OnInitDialog()
     SetUpTitle();
     m_places->Manage(*m_playlist, QStringLiteral("playlist"), {kPlaylistPosX, 0}, this);
     m_playlist->OnInitDialog();
+    CPopupCloser::Watch(*this);
+    CPopupCloser::Watch(*m_playlist);
     m_playlist->show();
     m_panel.Start();
     m_tickTimer.start();
@@ -148,12 +151,11 @@ void CPlayerDlg::OnCommand(int id)
     }
 }
 
-// A press on the window itself (the display area lets presses through) moves
-// the window once the pointer has moved a little, so that a double click on
-// the display stays a double click.
+// A press on the window itself (the display area and the title let presses
+// through) moves the window once the pointer has moved a little (WindowDrag.h).
 void CPlayerDlg::mousePressEvent(QMouseEvent *event)
 {
-    m_pressAt = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(-1, -1);
+    m_drag.Press(*event);
     QDialog::mousePressEvent(event);
 }
 
@@ -161,12 +163,17 @@ void CPlayerDlg::mousePressEvent(QMouseEvent *event)
 void CPlayerDlg::mouseMoveEvent(QMouseEvent *event)
 {
     RefreshPictures();
-    if ((event->buttons() & Qt::LeftButton) && m_pressAt.x() >= 0 && windowHandle() &&
-        (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
-        m_pressAt = QPoint(-1, -1);
-        windowHandle()->startSystemMove();
+    if (m_drag.Motion(*event)) {
+        event->accept();
+        return;
     }
     QDialog::mouseMoveEvent(event);
+}
+
+void CPlayerDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.End();
+    QDialog::mouseReleaseEvent(event);
 }
 
 // Enter and Escape never close the player; the player's keys run their

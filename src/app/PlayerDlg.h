@@ -23,6 +23,7 @@
 #include "app/PlayerState.h"
 #include "app/Transport.h"
 #include "app/TransportView.h"
+#include "app/WindowDrag.h"
 #include "panel/PanelPlayer.h"
 #include "panel/PanelPresenter.h"
 #include "platform/res/ResourceIds.h"
@@ -121,6 +122,7 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
   protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -202,6 +204,6 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     QTimer m_tickTimer;
     bool m_initialised = false;
     bool m_ending = false;
-    QPoint m_pressAt{-1, -1};            // where a press that may start a window move began
+    CWindowDrag m_drag{*this};           // moves by a press on the window itself
     IPlayerNotices *m_notices = nullptr; // not owned
 };

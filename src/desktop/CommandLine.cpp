@@ -26,7 +26,18 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringList{QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    const QCommandLineOption wayland(
+        QStringList{QStringLiteral("wayland")},
+        QStringLiteral("On a Wayland desktop, run as a native Wayland client rather than through\n"
+                       "XWayland: the compositor then places the windows, and the remembered places\n"
+                       "and stay-on-top are not used."));
+    // The toolkit reads -platform itself; it is let through, not explained.
+    QCommandLineOption platform(QStringList{QStringLiteral("platform")}, QString(), QStringLiteral("name"));
+    platform.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(enqueue);
+    parser.addOption(wayland);
+    parser.addOption(platform);
     parser.addOption(help);
     parser.addOption(version);
     AddTagCodePageOption(parser);
@@ -60,6 +71,8 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
         return line;
     }
     line.m_enqueue = parser.isSet(enqueue);
+    line.m_wayland = parser.isSet(wayland);
+    line.m_platformChosen = parser.isSet(platform);
     if (parser.isSet(QStringLiteral("tag-codepage")))
         line.m_tagCodePage = parser.value(QStringLiteral("tag-codepage")).toStdString();
     // The paths come from argv itself, so names that are not valid text in
@@ -72,7 +85,8 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && std::strcmp(arg, "--tag-codepage") == 0) {
+        if (!optionsEnded && (std::strcmp(arg, "--tag-codepage") == 0 || std::strcmp(arg, "-platform") == 0 ||
+                              std::strcmp(arg, "--platform") == 0)) {
             ++i; // its value
             continue;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // The player's command line:
-//   kestrofon [--enqueue] [FILE|FOLDER|PLAYLIST.m3u ...]
+//   kestrofon [--enqueue] [--wayland] [FILE|FOLDER|PLAYLIST.m3u ...]
 //   kestrofon --help | --version
 // Parsed without an application object, so that --help, --version and a bad
 // option answer without a display.
@@ -16,10 +16,12 @@ struct SCommandLine {
     std::vector<std::string> m_paths; // as given, byte for byte
     std::string m_text;               // the help or version text, or the error message
     std::optional<std::string> m_tagCodePage; // --tag-codepage NAME, when given
+    bool m_wayland = false;                   // --wayland: native Wayland, not XWayland
+    bool m_platformChosen = false;            // the toolkit's own -platform NAME was given
 };
 
-// argv as main() receives it. Only --tag-codepage takes a value; everything
-// else, and everything after "--", is a path.
+// argv as main() receives it. Only --tag-codepage and the toolkit's
+// -platform take a value; everything else, and everything after "--", is a path.
 SCommandLine ParseCommandLine(int argc, const char *const *argv);
 
 // The exit code for each action: 0 for help and version, 2 for an error.

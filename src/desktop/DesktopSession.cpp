@@ -27,6 +27,27 @@ bool Retryable(const QDBusMessage &reply)
 }
 } // namespace
 
+namespace
+{
+constexpr int kActivationTimeoutMs = 1000;
+
+// The desktop gave this start a token to raise a window with; the player that
+// took the files raises its own with it. Best effort: an older player lacks the call.
+void PassActivation(QDBusConnection &bus)
+{
+    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty())
+        token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    if (token.isEmpty())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, QString::fromLatin1(CMprisService::kHandOverPath),
+                                                       QString::fromLatin1(CMprisService::kHandOverInterface),
+                                                       QStringLiteral("Activate"));
+    call << token;
+    bus.call(call, QDBus::Block, kActivationTimeoutMs);
+}
+} // namespace
+
 bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs)
 {
     qDBusRegisterMetaType<QByteArrayList>();
@@ -44,8 +65,10 @@ bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entrie
         if (left <= 0)
             return false;
         const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(left));
-        if (reply.type() == QDBusMessage::ReplyMessage)
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            PassActivation(bus);
             return true;
+        }
         if (!Retryable(reply))
             return false;
         QThread::msleep(20);

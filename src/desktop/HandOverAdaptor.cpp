@@ -15,3 +15,8 @@ void CHandOverAdaptor::Open(const QByteArrayList &Entries, bool Play)
         entries.emplace_back(entry.constData(), static_cast<std::size_t>(entry.size()));
     m_service.Open(entries, Play);
 }
+
+void CHandOverAdaptor::Activate(const QString &Token)
+{
+    m_service.Activate(Token);
+}

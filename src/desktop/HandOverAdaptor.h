@@ -19,6 +19,8 @@ class CHandOverAdaptor : public QDBusAbstractAdaptor
     // Adds the entries as Add File does and plays the first when play is
     // true; with no entries, raises the player.
     void Open(const QByteArrayList &Entries, bool Play);
+    // The second start's activation token or startup id: raises and focuses the player.
+    void Activate(const QString &Token);
 
   private:
     CMprisService &m_service;

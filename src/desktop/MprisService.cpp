@@ -14,6 +14,7 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -300,6 +301,15 @@ void CMprisService::Raise()
     m_player.showNormal();
     m_player.raise();
     m_player.activateWindow();
+}
+
+void CMprisService::Activate(const QString &token)
+{
+    // The Wayland platform hands the token to the compositor with the next
+    // activation, once. On X11 the window manager is asked as usual.
+    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    Raise();
 }
 
 void CMprisService::Quit()

@@ -84,6 +84,11 @@ class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObs
 
     // org.kestrofon.Player: files of a second start; none raises the player.
     void Open(const std::vector<std::string> &entries, bool play);
+    // The second start's activation token (Wayland) or startup id (X11): the
+    // proof that the user asked for the player just now, without which a
+    // desktop may refuse to raise it. Raises and focuses the player; the token
+    // goes with the activation on Wayland.
+    void Activate(const QString &token);
 
     // IPlayerNotices
     void OnPlayerChange(EChange change) override;

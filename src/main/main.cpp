@@ -1,5 +1,5 @@
 // kestrofon: the player.
-//   kestrofon [--enqueue] [--tag-codepage NAME] [FILE|FOLDER|PLAYLIST.m3u ...]
+//   kestrofon [--enqueue] [--wayland] [--tag-codepage NAME] [FILE|FOLDER|PLAYLIST.m3u ...]
 // The named files join the playlist and the first plays; when a player already
 // runs for this user, they are handed to it instead.
 #include "app/PlayerApp.h"
@@ -45,6 +45,45 @@ public:
 private:
     bool m_set;
 };
+
+// On a Wayland desktop a program can neither place its windows nor keep one
+// above the others, and the player is made of placed, stay-on-top windows:
+// it runs through XWayland when there is an X display, as skinned players
+// do, unless the user chose (QT_QPA_PLATFORM, -platform, --wayland). With no
+// X display it runs natively. Like the setting above, it is the player's
+// alone: programs started from here choose for themselves.
+class CPlatformChoice
+{
+public:
+    CPlatformChoice(const SCommandLine &line)
+    {
+        if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || line.m_platformChosen ||
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return;
+        const bool x11 = !line.m_wayland && !qEnvironmentVariableIsEmpty("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "wayland");
+        m_set = true;
+    }
+    void Done()
+    {
+        if (m_set)
+            qunsetenv("QT_QPA_PLATFORM");
+        m_set = false;
+    }
+
+private:
+    bool m_set = false;
+};
+
+// One line, once, for what a Wayland compositor does not let a program do.
+void TellWaylandLimits()
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        std::fputs("kestrofon: native Wayland: the compositor places the windows and does not keep the player on "
+                   "top; remembered places and stay-on-top are not used (they work through XWayland, the "
+                   "default when an X display is available)\n",
+                   stderr);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -81,8 +120,11 @@ int main(int argc, char *argv[])
         return handedOnExit;
 
     CPlainXImages plainImages;
+    CPlatformChoice platform(line);
     QApplication app(argc, argv);
     plainImages.Done();
+    platform.Done();
+    TellWaylandLimits();
     QApplication::setApplicationName(QStringLiteral("kestrofon"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROFON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));

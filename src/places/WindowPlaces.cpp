@@ -9,6 +9,23 @@
 namespace
 {
 constexpr int kWriteDelayMs = 500;
+// How long a window that shows may take to get its frame: 100 checks 100 ms
+// apart, for a window manager on a busy machine. Moves meanwhile are saved
+// as ever; only a frame put around the window where the frame should be is
+// corrected.
+constexpr int kSettleChecks = 100;
+constexpr int kSettlePeriodMs = 100;
+
+bool Framed(const QWidget &window)
+{
+    return window.frameGeometry().size() != window.size();
+}
+
+// Framed with the window itself, not its frame, at the place meant for the frame.
+bool FramedInside(const QWidget &window, QPoint place)
+{
+    return Framed(window) && window.geometry().topLeft() == place && window.pos() != place;
+}
 
 QString PlaceKey(const QString &key)
 {
@@ -22,6 +39,8 @@ CWindowPlaces::CWindowPlaces(const QString &settingsPath, QObject *parent)
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(kWriteDelayMs);
     connect(&m_writeTimer, &QTimer::timeout, this, [this] { m_settings.sync(); });
+    m_settleTimer.setInterval(kSettlePeriodMs);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] { Settle(); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::screenRemoved, this, [this] { FitAll(); });
         for (QScreen *screen : QGuiApplication::screens())
@@ -51,6 +70,9 @@ QList<QRect> CWindowPlaces::AvailableAreas()
 
 void CWindowPlaces::Manage(QWidget &window, const QString &key, QPoint firstRun, const QWidget *clearOf)
 {
+    // A Wayland compositor places windows itself, and a window does not learn where.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     const QVariant saved = m_settings.value(PlaceKey(key));
     const bool remembered = saved.canConvert<QPoint>() && saved.isValid();
     const QPoint wanted = remembered ? saved.toPoint() : firstRun;
@@ -73,6 +95,30 @@ void CWindowPlaces::Fit(SWindow &entry, QPoint wanted)
         window->move(entry.m_placed);
 }
 
+// A window is placed before it maps, when its frame is not known yet, and an
+// X11 window manager may then put the window itself, not its frame, at the
+// place: the title bar would lie above it. Once the frame is there, the frame
+// goes where the window was meant to be, pulled onto the screen as a whole.
+void CWindowPlaces::Settle()
+{
+    bool settling = false;
+    for (SWindow &entry : m_windows) {
+        if (entry.m_settleChecks == 0)
+            continue;
+        QWidget *window = entry.m_window;
+        const bool framed = window && Framed(*window);
+        if (!window || framed || --entry.m_settleChecks == 0) {
+            entry.m_settleChecks = 0;
+            if (framed && FramedInside(*window, entry.m_placed))
+                Fit(entry, entry.m_placed); // the whole frame on the screen, now that its size is known
+            continue;
+        }
+        settling = true;
+    }
+    if (!settling)
+        m_settleTimer.stop();
+}
+
 void CWindowPlaces::FitAll()
 {
     for (SWindow &entry : m_windows)
@@ -89,6 +135,12 @@ bool CWindowPlaces::eventFilter(QObject *watched, QEvent *event)
             // The frame is known once the window shows: fit it whole.
             Fit(entry, entry.m_window->pos());
             entry.m_clearOf = nullptr;
+            entry.m_settleChecks = kSettleChecks;
+            m_settleTimer.start();
+        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 &&
+                   FramedInside(*entry.m_window, entry.m_placed)) {
+            entry.m_settleChecks = 0;
+            Fit(entry, entry.m_placed);
         } else if (event->type() == QEvent::Move && entry.m_window->isVisible() &&
                    entry.m_window->pos() != entry.m_placed) {
             entry.m_placed = entry.m_window->pos();

@@ -43,11 +43,14 @@ class CWindowPlaces : public QObject
         QString m_key;
         QPoint m_placed; // where this object last put it
         QPointer<const QWidget> m_clearOf; // until its first show, on a first run
+        int m_settleChecks = 0;            // while it waits for its frame after showing
     };
+    void Settle();
     void Fit(SWindow &entry, QPoint wanted);
     void FitAll();
 
     QSettings m_settings;
     QTimer m_writeTimer; // moves during a drag come many a second: write once it rests
+    QTimer m_settleTimer;
     std::vector<SWindow> m_windows;
 };

@@ -271,4 +271,13 @@ void CScrollLabel::mouseReleaseEvent(QMouseEvent *event)
 void CScrollLabel::mouseMoveEvent(QMouseEvent *event)
 {
     m_lastMouse = event->position().toPoint();
+    // A drag of the label moves its window. Sent at once, not posted: a
+    // window manager's move starts from the pointer as last seen, which must
+    // be this event's place for the window to keep its offset to the pointer.
+    QWidget *parent = parentWidget();
+    if (parent && (event->buttons() & Qt::LeftButton)) {
+        QMouseEvent inParent(event->type(), mapTo(parent, event->position()), event->globalPosition(), event->button(),
+                             event->buttons(), event->modifiers());
+        QCoreApplication::sendEvent(parent, &inParent);
+    }
 }

@@ -19,7 +19,8 @@
 //
 // Mouse presses and releases are handed on to the parent window in its own
 // coordinates, as posted events, so the parent can be dragged by the label;
-// moves are not. GUI thread only.
+// moves while the left button is held are sent to it at once, and no others.
+// GUI thread only.
 
 #include "widgets/ServerPicture.h"
 #include "widgets/TextLabel.h"
@@ -60,7 +61,7 @@ public:
     int m_textWidth = 0;
     QPoint m_lastMouse; // where the pointer was last seen over the label
 
-protected:
+  protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

@@ -1,5 +1,7 @@
 #include "PlayerTestSupport.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 TEST(PlayerWindow, SetUpAsTheTableSaysAndEnterEscapeDoNothing)
@@ -67,4 +69,41 @@ TEST(PlayerWindow, ControlsIssueTheirCommands)
         EXPECT_TRUE(p.Control(id)->testAttribute(Qt::WA_TransparentForMouseEvents)) << id;
     click(1008);
     EXPECT_FALSE(p.isVisible());
+}
+
+// A menu open on the playlist window closes when the window hides: by the
+// auto-hide countdown, or minimised. It would otherwise stay on the screen alone.
+TEST(PlayerWindow, HidingTheListWindowClosesItsOpenMenu)
+{
+    SPlayerHarness h(SPlayerHarness::ELink::None);
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    p.show();
+    CPlaylistDlg *list = p.PlaylistWindow();
+    auto *bar = list->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QMenu *file = bar->actions().first()->menu();
+    ASSERT_NE(file, nullptr);
+    auto openFile = [&] {
+        file->popup(list->mapToGlobal(QPoint(10, 10)));
+        QApplication::processEvents();
+        ASSERT_TRUE(file->isVisible());
+        ASSERT_EQ(QApplication::activePopupWidget(), file);
+    };
+
+    openFile();
+    for (int i = 0; i < 6 && list->isVisible(); ++i)
+        p.OnTick(CPlayerDlg::kTimerTick);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    p.TogglePlaylist();
+    ASSERT_TRUE(list->isVisible());
+    openFile();
+    list->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "desktop/MprisService.h"
 #include "desktop/OpenFiles.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 
@@ -60,6 +61,16 @@ TEST(CommandLine, ActionsAndPaths)
     EXPECT_NE(Parse({"--shuffle"}).m_text.find("shuffle"), std::string::npos);
     EXPECT_EQ(Parse({"--help"}).m_text.rfind("Usage: kestrofon [options]", 0), 0u);
     EXPECT_EQ(Parse({"--version"}).m_text, "kestrofon 0.1.0\n");
+    // --wayland asks for native Wayland; the toolkit's -platform NAME passes with its value.
+    const SCommandLine wayland = Parse({"--wayland", "a.mp3"});
+    EXPECT_TRUE(wayland.m_wayland);
+    EXPECT_FALSE(wayland.m_platformChosen);
+    EXPECT_EQ(wayland.m_paths, std::vector<std::string>{"a.mp3"});
+    const SCommandLine platform = Parse({"-platform", "xcb", "a.mp3"});
+    EXPECT_EQ(platform.m_action, SCommandLine::EAction::Run);
+    EXPECT_TRUE(platform.m_platformChosen);
+    EXPECT_FALSE(platform.m_wayland);
+    EXPECT_EQ(platform.m_paths, std::vector<std::string>{"a.mp3"});
 }
 
 TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)
@@ -254,4 +265,17 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     owner.unregisterService(CMprisService::kServiceName);
     QDBusConnection::disconnectFromBus("kestrofon-owner");
     QDBusConnection::disconnectFromBus("kestrofon-other");
+}
+
+// A second start hands over its activation token with its files: the running
+// player raises and focuses its window.
+TEST_F(MprisServiceTest, ASecondStartsTokenRaisesThePlayer)
+{
+    p.show();
+    p.showMinimized();
+    QApplication::processEvents();
+    service.Activate(QStringLiteral("token-from-the-launcher"));
+    QApplication::processEvents();
+    EXPECT_FALSE(p.isMinimized());
+    EXPECT_TRUE(p.isVisible());
 }
