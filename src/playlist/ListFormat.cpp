@@ -157,10 +157,13 @@ std::string FormatListFile(std::span<const std::string_view> entries)
     std::string content;
     content.reserve(size);
     for (std::string_view entry : entries) {
+        // A path with a line break goes as a file URI. Other entries (URLs) have no URI form of their own:
+        // one with a CR alone is written as it came and reads back the same, one with an LF cannot be held.
         const bool breaks = entry.find_first_of("\r\n") != std::string_view::npos;
-        if (entry.find('\0') != std::string_view::npos || (breaks && !entry.starts_with('/')))
+        const bool path = entry.starts_with('/');
+        if (entry.find('\0') != std::string_view::npos || (!path && entry.find('\n') != std::string_view::npos))
             continue;
-        if (breaks)
+        if (breaks && path)
             content.append(FileUriOf(entry));
         else
             content.append(entry);

@@ -131,6 +131,9 @@ TEST(ListFormat, NulBytesAreRefusedBothWays)
     EXPECT_EQ(read.Entry(1), "/m/b.mp3");
     EXPECT_EQ(read.refused, 2u);
     EXPECT_EQ(Format({"/m/a.mp3", "/m/ok.mp3\0.txt"s, "http://x/\ny", "/m/b.mp3"}), "/m/a.mp3\r\n/m/b.mp3\r\n");
+    // A URL read with a CR inside it has no URI form of its own: it is written as it came, and kept.
+    const std::vector<std::string> url = {"http://host/s.mp3\r/s.mp3"};
+    EXPECT_EQ(Parse(Format(url)), url);
 }
 
 TEST(ListFormat, FolderOfAListPath)
