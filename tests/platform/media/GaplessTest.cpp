@@ -110,7 +110,8 @@ TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
     ownStep = std::max(ownStep, seam::MaxStep(heard, channels, from, heard.size() / channels));
     for (std::size_t join : joins) {
         EXPECT_LE(seam::MaxStep(heard, channels, join - 2, join + 2), ownStep) << "at frame " << join;
-        EXPECT_EQ(seam::LongestQuiet(heard, channels, 0, join - 64, join + 64), 0u) << "at frame " << join;
+        // Noise has a silent frame now and then of its own; an inserted gap is a run of them.
+        EXPECT_LT(seam::LongestQuiet(heard, channels, 0, join - 64, join + 64), 4u) << "at frame " << join;
     }
 }
 
