@@ -237,8 +237,7 @@ int CMpegDevice::Execute(const SRequest &request)
         m_seamAt = m_written;
         m_endOfData = false;
         m_chunkFrames = m_chunkPos = 0;
-        Fill();
-        return kMediaOk;
+        return kMediaOk; // the device's loop fills from it at once, after the sender has its answer
     case ECommand::Play:
         return DoPlay(request.frame, request.notify);
     case ECommand::Pause:
