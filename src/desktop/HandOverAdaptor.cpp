@@ -9,6 +9,10 @@ CHandOverAdaptor::CHandOverAdaptor(QObject *object, CMprisService &service)
 
 void CHandOverAdaptor::Open(const QByteArrayList &Entries, bool Play)
 {
+    if (!m_budget.Take()) {
+        CDBusCallHolder::RefuseOverBudget(this);
+        return;
+    }
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(Entries.size()));
     for (const QByteArray &entry : Entries)
@@ -18,5 +22,8 @@ void CHandOverAdaptor::Open(const QByteArrayList &Entries, bool Play)
 
 void CHandOverAdaptor::Activate(const QString &Token)
 {
-    m_service.Activate(Token);
+    if (m_budget.Take())
+        m_service.Activate(Token);
+    else
+        CDBusCallHolder::RefuseOverBudget(this);
 }

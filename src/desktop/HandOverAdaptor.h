@@ -3,6 +3,9 @@
 // the running one. Paths travel as byte arrays, so every file name arrives
 // byte for byte.
 
+#include "desktop/CallBudget.h"
+#include "desktop/DBusCallHolder.h"
+
 #include <QByteArrayList>
 #include <QDBusAbstractAdaptor>
 
@@ -24,4 +27,5 @@ class CHandOverAdaptor : public QDBusAbstractAdaptor
 
   private:
     CMprisService &m_service;
+    CCallBudget m_budget{CDBusCallHolder::kCallsPerSecond, CDBusCallHolder::kCallBurst};
 };

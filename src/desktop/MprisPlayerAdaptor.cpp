@@ -1,7 +1,5 @@
 #include "desktop/MprisPlayerAdaptor.h"
 
-#include "desktop/DBusCallHolder.h"
-
 #include "desktop/MprisService.h"
 
 #include <QDBusError>
@@ -19,9 +17,11 @@ QString CMprisPlayerAdaptor::LoopStatus() const
 {
     return m_service.LoopStatus();
 }
+// A property set has no reply of its own to refuse with: one over the budget changes nothing.
 void CMprisPlayerAdaptor::SetLoopStatus(const QString &status)
 {
-    m_service.SetLoopStatus(status);
+    if (m_budget.Take())
+        m_service.SetLoopStatus(status);
 }
 bool CMprisPlayerAdaptor::Shuffle() const
 {
@@ -29,7 +29,8 @@ bool CMprisPlayerAdaptor::Shuffle() const
 }
 void CMprisPlayerAdaptor::SetShuffle(bool on)
 {
-    m_service.SetShuffle(on);
+    if (m_budget.Take())
+        m_service.SetShuffle(on);
 }
 QVariantMap CMprisPlayerAdaptor::Metadata() const
 {
@@ -41,7 +42,8 @@ double CMprisPlayerAdaptor::Volume() const
 }
 void CMprisPlayerAdaptor::SetVolume(double volume)
 {
-    m_service.SetVolume(volume);
+    if (m_budget.Take())
+        m_service.SetVolume(volume);
 }
 qlonglong CMprisPlayerAdaptor::Position() const
 {
@@ -70,43 +72,61 @@ bool CMprisPlayerAdaptor::CanSeek() const
 
 void CMprisPlayerAdaptor::Next()
 {
-    m_service.Next();
+    if (Admit())
+        m_service.Next();
 }
 void CMprisPlayerAdaptor::Previous()
 {
-    m_service.Previous();
+    if (Admit())
+        m_service.Previous();
 }
 void CMprisPlayerAdaptor::Pause()
 {
-    m_service.Pause();
+    if (Admit())
+        m_service.Pause();
 }
 void CMprisPlayerAdaptor::PlayPause()
 {
-    m_service.PlayPause();
+    if (Admit())
+        m_service.PlayPause();
 }
 void CMprisPlayerAdaptor::Stop()
 {
-    m_service.Stop();
+    if (Admit())
+        m_service.Stop();
 }
 void CMprisPlayerAdaptor::Play()
 {
-    m_service.Play();
+    if (Admit())
+        m_service.Play();
 }
 void CMprisPlayerAdaptor::Seek(qlonglong Offset)
 {
-    m_service.Seek(Offset);
+    if (Admit())
+        m_service.Seek(Offset);
 }
 
 void CMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong Position)
 {
-    m_service.SetPosition(TrackId, Position);
+    if (Admit())
+        m_service.SetPosition(TrackId, Position);
 }
 
 void CMprisPlayerAdaptor::OpenUri(const QString &Uri)
 {
+    if (!Admit())
+        return;
     const QString problem = m_service.OpenUri(Uri);
     if (problem.isEmpty())
         return;
     if (CDBusCallHolder *holder = CDBusCallHolder::Of(this))
         holder->Refuse(problem);
+}
+
+bool CMprisPlayerAdaptor::Admit()
+{
+    if (m_budget.Take())
+        return true;
+    CDBusCallHolder::RefuseOverBudget(this);
+    return false;
 }

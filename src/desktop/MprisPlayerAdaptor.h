@@ -1,6 +1,11 @@
 #pragma once
 // org.mpris.MediaPlayer2.Player: the transport, the modes, the track and the
-// volume, each forwarded to the service, which drives the player.
+// volume, each forwarded to the service, which drives the player. What changes
+// the player is taken within a budget of calls (CallBudget.h); what only
+// reads it is not.
+
+#include "desktop/CallBudget.h"
+#include "desktop/DBusCallHolder.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
@@ -64,4 +69,8 @@ class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
 
   private:
     CMprisService &m_service;
+    CCallBudget m_budget{CDBusCallHolder::kCallsPerSecond, CDBusCallHolder::kCallBurst};
+
+    // False, with the caller refused, when the call is over the budget.
+    bool Admit();
 };

@@ -265,7 +265,7 @@ void CPlaylistDlg::SavePlaylist()
 void CPlaylistDlg::SaveListFileOrSay()
 {
     errno = 0;
-    if (m_store.SaveListFile())
+    if (m_store.SaveListFile() || m_store.ListFileKeptElsewhere()) // the latter said once when found
         return;
     const std::string &path = m_store.GetListFilePath();
     std::fprintf(stderr, "kestrofon: could not write the list file %s: %s\n", path.c_str(),

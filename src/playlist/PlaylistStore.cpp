@@ -4,13 +4,47 @@
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 CPlaylistStore::CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std::string listFilePath)
     : m_model(model), m_dialogs(dialogs), m_listFilePath(std::move(listFilePath))
 {
+}
+
+CPlaylistStore::~CPlaylistStore()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // lets the lock go
+}
+
+void CPlaylistStore::TakeListFileLock()
+{
+    if (m_lockTried)
+        return;
+    m_lockTried = true;
+    const std::string lockPath = m_listFilePath + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return; // a folder where nothing can be made: saving fails there anyway and says so
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        return;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK)
+        return; // a file system without locks: behave as one player would
+    m_keptElsewhere = true;
+    std::fprintf(stderr,
+                 "kestrofon: another player keeps the list file %s; the changes made in this one are not saved to "
+                 "it\n",
+                 m_listFilePath.c_str());
 }
 
 bool CPlaylistStore::LoadList(const std::string &path)
@@ -39,6 +73,7 @@ bool CPlaylistStore::SaveList(const std::string &path)
 bool CPlaylistStore::LoadListFile()
 {
     MakeFolders(FolderOfListPath(m_listFilePath));
+    TakeListFileLock();
     struct stat st = {};
     const bool existed = ::lstat(m_listFilePath.c_str(), &st) == 0;
     const bool ok = LoadList(m_listFilePath);
@@ -49,6 +84,9 @@ bool CPlaylistStore::LoadListFile()
 bool CPlaylistStore::SaveListFile()
 {
     MakeFolders(FolderOfListPath(m_listFilePath));
+    TakeListFileLock();
+    if (ListFileKeptElsewhere())
+        return false;
     const bool fresh = m_listFileUnreadable;
     if (fresh) {
         // The list the user had is in that file: keep it where they can find it.

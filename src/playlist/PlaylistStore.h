@@ -22,6 +22,9 @@ class CPlaylistStore
     // listFilePath is where the list file lives (DefaultListFilePath() in the
     // program, a scratch path in tests).
     CPlaylistStore(CPlaylistModel &model, IFileDialogs &dialogs, std::string listFilePath);
+    ~CPlaylistStore();
+    CPlaylistStore(const CPlaylistStore &) = delete;
+    CPlaylistStore &operator=(const CPlaylistStore &) = delete;
 
     const std::string &GetListFilePath() const { return m_listFilePath; }
 
@@ -39,8 +42,16 @@ class CPlaylistStore
     // overwritten: the first save of the run moves it aside to
     // "MP3List.m3u.unreadable" (numbered when that exists), says so once on
     // standard error, and writes a new file with ordinary permissions.
+    //
+    // One player at a time keeps the list file: the first load takes a lock
+    // ("MP3List.m3u.lock" beside it) that is held until the store goes. A
+    // second player (one started while the first did not answer, or without
+    // a session bus) still reads the list, but its saves fail without
+    // touching the file, so that the last save cannot throw away the other
+    // player's entries; ListFileKeptElsewhere() then tells why.
     bool LoadListFile();
     bool SaveListFile();
+    bool ListFileKeptElsewhere() const { return m_keptElsewhere; }
 
     // "Add File": the multi-select MP3 dialog; the chosen files are appended
     // in the dialog's order, duplicates kept, and the list file is rewritten.
@@ -63,4 +74,9 @@ class CPlaylistStore
     IFileDialogs &m_dialogs;
     std::string m_listFilePath;
     bool m_listFileUnreadable = false; // it exists and LoadListFile could not read it
+    int m_lockFd = -1;                 // the list file's lock, while this store keeps it
+    bool m_lockTried = false;
+    bool m_keptElsewhere = false; // another store holds the lock
+
+    void TakeListFileLock();
 };

@@ -3,6 +3,8 @@
 // service; the service is not on a bus here: tests/desktop/mpris-playerctl.sh
 // drives the real program over one).
 #include "app/PlayerTestSupport.h"
+#include "desktop/CallBudget.h"
+#include "desktop/DBusCallHolder.h"
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileExpansion.h"
@@ -11,6 +13,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -278,4 +282,77 @@ TEST_F(MprisServiceTest, ASecondStartsTokenRaisesThePlayer)
     QApplication::processEvents();
     EXPECT_FALSE(p.isMinimized());
     EXPECT_TRUE(p.isVisible());
+}
+
+// The budget of calls: a burst, then the steady rate, never more than the burst saved up.
+TEST(CallBudget, ABurstThenTheSteadyRate)
+{
+    CCallBudget::Clock::time_point now{};
+    CCallBudget budget(10, 3, [&now] { return now; });
+    const auto takes = [&budget](int calls) {
+        int taken = 0;
+        for (int i = 0; i < calls; ++i)
+            taken += budget.Take() ? 1 : 0;
+        return taken;
+    };
+    EXPECT_EQ(takes(5), 3);
+    now += std::chrono::milliseconds(100); // one call's worth
+    EXPECT_EQ(takes(5), 1);
+    now += std::chrono::hours(1); // saving up stops at the burst
+    EXPECT_EQ(takes(5), 3);
+    now += std::chrono::milliseconds(50);
+    EXPECT_EQ(takes(1), 0);
+    now += std::chrono::milliseconds(50);
+    EXPECT_EQ(takes(1), 1);
+}
+
+// A client flooding the bus with track changes is refused beyond the budget at once; the player keeps
+// answering and takes calls again once the flood stops.
+TEST(MprisFlood, CallsOverTheBudgetAreRefusedAndThePlayerKeepsAnswering)
+{
+    if (!std::getenv("KESTROFON_PRIVATE_BUS"))
+        GTEST_SKIP() << "only on a private session bus";
+    SPlayerHarness h;
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("id3v1-1.mp3")});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    CMprisService service(h.Player(), bus);
+    ASSERT_TRUE(service.RegisterObjects());
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-flood");
+    ASSERT_TRUE(client.isConnected());
+    const auto call = [&](const QString &method) {
+        return QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
+                                              QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+    };
+
+    constexpr int kCalls = 2000;
+    std::vector<QDBusPendingCall> pending;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kCalls; ++i)
+        pending.push_back(client.asyncCall(call(i % 2 ? QStringLiteral("Next") : QStringLiteral("Previous"))));
+    int taken = 0;
+    int refused = 0;
+    for (QDBusPendingCall &reply : pending) {
+        while (!reply.isFinished())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!reply.isError())
+            ++taken;
+        else if (reply.error().type() == QDBusError::LimitsExceeded)
+            ++refused;
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    EXPECT_EQ(taken + refused, kCalls);
+    EXPECT_LE(taken, CDBusCallHolder::kCallBurst + CDBusCallHolder::kCallsPerSecond * seconds + 1);
+    EXPECT_GE(taken, CDBusCallHolder::kCallBurst);
+
+    // A moment later, calls are taken again.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QDBusPendingCall again = client.asyncCall(call(QStringLiteral("Stop")));
+    while (!again.isFinished())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(again.isError()) << again.error().message().toStdString();
+    QDBusConnection::disconnectFromBus("kestrofon-flood");
 }

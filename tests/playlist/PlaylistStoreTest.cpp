@@ -337,3 +337,49 @@ TEST(PlaylistStoreFaults, AFailedSaveFailsAndANulEntryIsNeverStored)
     EXPECT_FALSE(store.SaveListFile());
 }
 } // namespace
+
+// Two players on one list file: the first keeps it, the second's saves leave it alone (the last save would
+// otherwise throw the first's entries away), and the next player after the first has gone keeps it again.
+TEST_F(PlaylistStore, OnePlayerAtATimeKeepsTheListFile)
+{
+    ASSERT_TRUE(m_store.LoadListFile());
+    m_dialogs.m_files = {"/music/first.mp3"};
+    ASSERT_TRUE(m_store.AddFiles());
+
+    {
+        CPlaylistModel model;
+        CFakeDialogs dialogs;
+        CPlaylistStore second{model, dialogs, m_listFile};
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(second.LoadListFile());
+        EXPECT_EQ(Entries(model), std::vector<std::string>{"/music/first.mp3"});
+        dialogs.m_files = {"/music/second.mp3"};
+        EXPECT_TRUE(second.AddFiles());
+        EXPECT_FALSE(second.SaveListFile());
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(second.ListFileKeptElsewhere());
+        EXPECT_NE(told.find("another player keeps the list file"), std::string::npos) << told;
+        EXPECT_EQ(told.find('\n'), told.size() - 1) << "told once: " << told;
+    }
+    m_dialogs.m_files = {"/music/third.mp3"};
+    ASSERT_TRUE(m_store.AddFiles());
+    EXPECT_EQ(ReadBytes(m_listFile), "/music/first.mp3\r\n/music/third.mp3\r\n");
+    EXPECT_FALSE(m_store.ListFileKeptElsewhere());
+}
+
+TEST(PlaylistStoreLock, TheNextPlayerKeepsTheListFileOnceTheFirstHasGone)
+{
+    ScratchDir dir("kestrofon-playlist-lock");
+    const std::string listFile = dir.Path("MP3List.m3u");
+    CPlaylistModel model;
+    CFakeDialogs dialogs;
+    {
+        CPlaylistStore first{model, dialogs, listFile};
+        first.LoadListFile();
+    }
+    CPlaylistStore next{model, dialogs, listFile};
+    next.LoadListFile();
+    model.AddEntry("/music/a.mp3");
+    EXPECT_TRUE(next.SaveListFile());
+    EXPECT_FALSE(next.ListFileKeptElsewhere());
+}
