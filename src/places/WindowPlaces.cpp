@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace
 {
@@ -15,16 +16,44 @@ constexpr int kWriteDelayMs = 500;
 // corrected.
 constexpr int kSettleChecks = 100;
 constexpr int kSettlePeriodMs = 100;
+// How often a framed window is put back where it was meant to be before its place is left to the window manager.
+constexpr int kCorrections = 3;
+
+// The frame's margins as the window system has them now. QWidget's own frame geometry is only brought up to
+// date by a move: a window manager that frames a window where it stands leaves it stale.
+QMargins FrameMargins(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
 
 bool Framed(const QWidget &window)
 {
-    return window.frameGeometry().size() != window.size();
+    return !FrameMargins(window).isNull();
 }
 
-// Framed with the window itself, not its frame, at the place meant for the frame.
-bool FramedInside(const QWidget &window, QPoint place)
+// The frame's top-left corner, by the margins known now (the window's own where it has no frame).
+QPoint FramePosition(const QWidget &window)
 {
-    return Framed(window) && window.geometry().topLeft() == place && window.pos() != place;
+    const QMargins margins = FrameMargins(window);
+    return window.geometry().topLeft() - QPoint(margins.left(), margins.top());
+}
+
+// Puts the frame's top-left corner at place. Where the margins are known, the window itself goes inside
+// them, which holds whatever QWidget believes its frame to be.
+void MoveFrameTo(QWidget &window, QPoint place)
+{
+    const QMargins margins = FrameMargins(window);
+    if (window.windowHandle() != nullptr && !margins.isNull())
+        window.windowHandle()->setPosition(place + QPoint(margins.left(), margins.top()));
+    else
+        window.move(place);
+}
+
+// Framed, with the frame where it was meant to be: nothing is left to settle.
+bool SettledInPlace(const QWidget &window, QPoint placed)
+{
+    return Framed(window) && FramePosition(window) == placed;
 }
 
 QString PlaceKey(const QString &key)
@@ -81,24 +110,28 @@ void CWindowPlaces::Manage(QWidget &window, const QString &key, QPoint firstRun,
     Fit(m_windows.back(), wanted);
 }
 
-void CWindowPlaces::Fit(SWindow &entry, QPoint wanted)
+void CWindowPlaces::Fit(SWindow &entry, QPoint wanted, bool byMargins)
 {
     QWidget *window = entry.m_window;
     if (!window)
         return;
-    const QRect frame(wanted, window->frameGeometry().size());
+    const QRect frame(wanted, window->size().grownBy(FrameMargins(*window)));
     if (const QWidget *other = entry.m_clearOf)
         entry.m_placed = PlaceClearOf(frame, QRect(other->pos(), other->frameGeometry().size()), AvailableAreas());
     else
         entry.m_placed = FitOnScreen(frame, AvailableAreas());
-    if (window->pos() != entry.m_placed)
+    if (byMargins && FramePosition(*window) != entry.m_placed)
+        MoveFrameTo(*window, entry.m_placed);
+    else if (!byMargins && window->pos() != entry.m_placed)
         window->move(entry.m_placed);
 }
 
-// A window is placed before it maps, when its frame is not known yet, and an
-// X11 window manager may then put the window itself, not its frame, at the
-// place: the title bar would lie above it. Once the frame is there, the frame
-// goes where the window was meant to be, pulled onto the screen as a whole.
+// A window is placed before it maps, when its frame is not known yet. An X11
+// window manager may then put the window itself, not its frame, at the place
+// (the title bar would lie above it), and on the way report passing places
+// (the window at 0,0 inside its new frame). So while a window settles, its
+// moves are not taken for the user's; once the frame is there, the frame goes
+// where the window was meant to be, pulled onto the screen as a whole.
 void CWindowPlaces::Settle()
 {
     bool settling = false;
@@ -106,14 +139,21 @@ void CWindowPlaces::Settle()
         if (entry.m_settleChecks == 0)
             continue;
         QWidget *window = entry.m_window;
-        const bool framed = window && Framed(*window);
-        if (!window || framed || --entry.m_settleChecks == 0) {
+        if (!window) {
             entry.m_settleChecks = 0;
-            if (framed && FramedInside(*window, entry.m_placed))
-                Fit(entry, entry.m_placed); // the whole frame on the screen, now that its size is known
             continue;
         }
-        settling = true;
+        if (!Framed(*window)) {
+            settling = --entry.m_settleChecks > 0 || settling;
+            continue;
+        }
+        if (FramePosition(*window) != entry.m_placed && entry.m_corrections < kCorrections) {
+            ++entry.m_corrections;
+            Fit(entry, entry.m_placed, true); // the whole frame on the screen, now that its size is known
+            settling = true;            // looked at again: a window manager may still be framing it
+            continue;
+        }
+        entry.m_settleChecks = 0;
     }
     if (!settling)
         m_settleTimer.stop();
@@ -122,7 +162,7 @@ void CWindowPlaces::Settle()
 void CWindowPlaces::FitAll()
 {
     for (SWindow &entry : m_windows)
-        if (entry.m_window && entry.m_window->isVisible())
+        if (entry.m_window && entry.m_window->isVisible() && entry.m_settleChecks == 0)
             Fit(entry, entry.m_window->pos());
 }
 
@@ -132,18 +172,20 @@ bool CWindowPlaces::eventFilter(QObject *watched, QEvent *event)
         if (entry.m_window != watched)
             continue;
         if (event->type() == QEvent::Show) {
-            // The frame is known once the window shows: fit it whole.
             Fit(entry, entry.m_window->pos());
             entry.m_clearOf = nullptr;
-            entry.m_settleChecks = kSettleChecks;
-            m_settleTimer.start();
-        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 &&
-                   FramedInside(*entry.m_window, entry.m_placed)) {
+            entry.m_corrections = 0;
+            if (!SettledInPlace(*entry.m_window, entry.m_placed)) {
+                entry.m_settleChecks = kSettleChecks;
+                m_settleTimer.start();
+            }
+        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 && SettledInPlace(*entry.m_window, entry.m_placed)) {
             entry.m_settleChecks = 0;
-            Fit(entry, entry.m_placed);
         } else if (event->type() == QEvent::Move && entry.m_window->isVisible() &&
-                   entry.m_window->pos() != entry.m_placed) {
-            entry.m_placed = entry.m_window->pos();
+                   !(entry.m_settleChecks > 0 && Framed(*entry.m_window)) &&
+                   FramePosition(*entry.m_window) != entry.m_placed) {
+            // Framed while settling, the moves are the window manager's (see Settle); unframed, there is none.
+            entry.m_placed = FramePosition(*entry.m_window);
             m_settings.setValue(PlaceKey(entry.m_key), entry.m_placed);
             m_writeTimer.start();
         }

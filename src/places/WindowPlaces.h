@@ -44,9 +44,12 @@ class CWindowPlaces : public QObject
         QPoint m_placed; // where this object last put it
         QPointer<const QWidget> m_clearOf; // until its first show, on a first run
         int m_settleChecks = 0;            // while it waits for its frame after showing
+        int m_corrections = 0;             // frames put back in place since it showed
     };
     void Settle();
-    void Fit(SWindow &entry, QPoint wanted);
+    // Fits the frame at wanted onto the screens and moves it there: by QWidget's idea of its frame, or by the
+    // margins the window system has now (byMargins), which a window manager's framing may leave QWidget without.
+    void Fit(SWindow &entry, QPoint wanted, bool byMargins = false);
     void FitAll();
 
     QSettings m_settings;

@@ -108,19 +108,12 @@ xdotool windowmove "$list" 60 25
 sleep 0.8
 wanted=$(frame "$list")
 stop_player
-# Under openbox about one start in four still puts the window, not its frame, at the remembered place (the
-# frame's margins reach the widget late); until that is mended the cycles are checked without a window manager
-# and under the deaf one only.
-if [ "$wm" = openbox ]; then
-  echo "window-manager-test: the ten restarts are not checked under openbox (a known fault, see above)" >&2
-else
-  for cycle in $(seq 1 10); do
-    start_player --enqueue
-    got=$(frame "$list")
-    [ "$got" = "$wanted" ] || fail "restart $cycle: the playlist window's frame at $got, left at $wanted"
-    stop_player
-  done
-fi
+for cycle in $(seq 1 10); do
+  start_player --enqueue
+  got=$(frame "$list")
+  [ "$got" = "$wanted" ] || fail "restart $cycle: the playlist window's frame at $got, left at $wanted"
+  stop_player
+done
 # A remembered place above the screen's top is pulled back: the title bar on the screen.
 sed -i 's/^playlist=.*/playlist=@Point(60 -50)/' "$XDG_CONFIG_HOME/kestrofon/kestrofon.conf"
 start_player --enqueue
