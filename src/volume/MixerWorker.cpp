@@ -399,8 +399,10 @@ void CMixerWorker::Run(const std::shared_ptr<Shared> &shared)
                     r.value = opened.value;
             }
             s.record.answered = true;
-            // Reopened: what the mixer holds now, if it differs from what was known.
-            if (before.answered && s.record.available && s.record.value != before.value && !s.pendingSet)
+            // Reopened: what the mixer holds now, if it differs from what was known. Opened for the first time:
+            // only those who gave up waiting for it can have subscribed, and they learn of it now.
+            const bool news = !before.answered || (s.record.value != before.value && !s.pendingSet);
+            if (s.record.available && news)
                 notify({s.record.controlId});
             s.changed.notify_all();
         }

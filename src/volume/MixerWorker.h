@@ -32,9 +32,10 @@ class CMixerWorker
   public:
     static constexpr std::uint32_t kInvalidValue = 0xFFFFFFFF;
 
-    // How long a new instance waits for the first opening where the layer may stall; a normal opening takes a
-    // few milliseconds, and past this the instance starts out unavailable.
-    static constexpr std::chrono::milliseconds kFirstAnswerWait{1000};
+    // How long a new instance waits for the first opening where the layer may stall. A normal opening takes a
+    // few milliseconds (a few hundred on a busy machine); past this the instance starts out unavailable, and
+    // the subscribers get a notice of the volume control once the opening has found it.
+    static constexpr std::chrono::milliseconds kFirstAnswerWait{500};
     // The last instance's end waits for the worker to finish (to write the latest volume), unless a mixer call
     // has been under way this long: the worker is then left to end on its own when the mixer answers.
     static constexpr std::chrono::milliseconds kFarewellWait{200};

@@ -78,6 +78,7 @@ struct FakeMixerSetup {
     std::vector<std::uint32_t> changedIds; // reported by every HandleEvents
     bool mayStall = false;
     CFakeGate *writeGate = nullptr; // every write passes it first
+    CFakeGate *openGate = nullptr;  // and every opening
 };
 
 struct FakeMixerLog {
@@ -212,6 +213,8 @@ class CFakeMixerLayer : public CMixerLayer
     }
     int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &out) override
     {
+        if (setup.openGate)
+            setup.openGate->Pass();
         log.openedId = mixerId;
         ++log.opens;
         if (setup.openResult != 0)
