@@ -58,8 +58,8 @@ class CMasterVolume
     // it. Other controls are ignored.
     void OnControlChange(std::uint32_t controlId);
 
-    // Waits until the mixer has been given every request made so far (the volumes set and the line switched),
-    // up to bound; false if it has not answered by then.
+    // Waits until every request made so far (the volumes set, the line switched) has been carried out, or kept
+    // for the mixer's return where its connection is lost, up to bound; false if the mixer has not answered.
     bool Settle(std::chrono::milliseconds bound);
 
   private:
