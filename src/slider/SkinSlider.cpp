@@ -108,6 +108,11 @@ void CSkinSlider::OnMixerChange(std::uint32_t value)
 {
     if (m_buttonDown)
         return;
+    // The load found no mixer yet (a sound server slow to answer): the range comes with the first notice.
+    if (m_rangeMax == static_cast<float>(CMasterVolume::kInvalidValue)) {
+        LoadMasterVolume();
+        return;
+    }
     // The notice of this readout's own write: what it shows already stands
     // (the click step may have lowered it since).
     if (m_lastWritten && *m_lastWritten == value)

@@ -3,24 +3,31 @@
 #include "platform/mixer/MixerDevice.h"
 #include "platform/mixer/MixerLayer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class CNoticeWatcher;
+class CMixerWorker;
+class QObject;
 
 // The link to the master output volume: the volume control of the speakers line of the mixer that serves the
 // default output. Values are in the control's own range [GetMinimum(), GetMaximum()], unscaled.
 //
-// Meant for short lives: constructing an instance opens the mixer and looks up the control, destroying it
-// closes everything it opened (no descriptor, no watch stays behind). Construction never fails outright;
-// on any failure the instance is just not available: the reads give kInvalidValue and writes do nothing.
-// Nothing is retried and nothing is reported.
+// Cheap to construct and destroy: the instances on one mixer layer share one CMixerWorker, which opens the mixer
+// when the first of them is made, keeps it open while any lives, and does every mixer call on a thread of its
+// own, so a sound server that stops answering holds that thread, never the caller's. Construction never fails
+// outright; on any failure the instance is just not available: the reads give kInvalidValue and writes do
+// nothing. A mixer whose connection is lost is opened again (see CMixerWorker).
 //
-// Thread: every call, and the change handler, on the thread that constructed the instance (the GUI thread).
-// Calls block for round trips to the sound server (a few milliseconds for construction). While the instance
-// lives and that thread runs a Qt event loop, the mixer's change notices arrive as OnControlChange. The layer
-// is borrowed and must outlive the instance.
+// Reads give what the worker knows of the control: its value as last read, or the value last set here at once,
+// even while the write still waits for the mixer. Where the layer may stall, a set is written as soon as the
+// mixer answers, and of several sets in the meantime only the latest; where it cannot, every call is carried
+// out before it returns.
+//
+// Thread: every call, and the change handler, on the thread that constructed the instance. While the instance
+// lives and that thread runs a Qt event loop, the mixer's change notices arrive there as OnControlChange. The
+// layer is borrowed and must outlive the instance.
 class CMasterVolume
 {
   public:
@@ -51,26 +58,14 @@ class CMasterVolume
     // it. Other controls are ignored.
     void OnControlChange(std::uint32_t controlId);
 
-  private:
-    bool OpenMixer();
-    bool FindVolumeControl();
-    void CloseMixer();
-    void SwitchLine(bool on);
-    void OnMixerNotice();
+    // Waits until every request made so far (the volumes set, the line switched) has been carried out, or kept
+    // for the mixer's return where its connection is lost, up to bound; false if the mixer has not answered.
+    bool Settle(std::chrono::milliseconds bound);
 
-    CMixerLayer &m_layer;
-    bool m_opened = false;
-    bool m_lineFound = false;
-    bool m_available = false;
-    std::uint32_t m_mixerId = 0;
-    std::unique_ptr<CMixerDevice> m_mixer;
-    std::uint32_t m_lineId = 0;
-    std::uint32_t m_controlId = 0;
-    std::int32_t m_channels = 0;
-    std::unique_ptr<CNoticeWatcher> m_noticeWatcher;
-    std::uint32_t m_minimum = kInvalidValue;
-    std::uint32_t m_maximum = kInvalidValue;
-    std::uint32_t m_steps = 0;
+  private:
+    std::shared_ptr<CMixerWorker> m_worker;
     ChangeHandler m_changeHandler;
     std::uint32_t m_handlerData = 0;
+    std::unique_ptr<QObject> m_noticeTarget; // on this thread: the worker's notices are posted to it
+    int m_subscription = 0;
 };

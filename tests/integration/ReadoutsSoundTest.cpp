@@ -85,12 +85,16 @@ TEST(ReadoutsOnTheSoundServer, TheVolumeReadoutSetsAndFollowsTheMasterVolume)
     EXPECT_EQ(volume->m_displayText, "32768");
     EXPECT_FLOAT_EQ(volume->m_rangeMax, 65536.0f);
 
+    // The mixer is written off the window's thread: the readout shows the value at once, the sink soon after.
+    const auto sinkAt = [](std::uint32_t value) {
+        return RunUntil([value] { return Volumes() == std::vector<std::uint32_t>{value, value}; }, 5000);
+    };
     DragBy(volume, {-6, -4});
-    EXPECT_EQ(Volumes(), (std::vector<std::uint32_t>{22768, 22768}));
+    EXPECT_TRUE(sinkAt(22768));
     EXPECT_EQ(volume->m_displayText, "22768");
 
     DragBy(volume, {}); // a click writes the shown value and shows one less
-    EXPECT_EQ(Volumes(), (std::vector<std::uint32_t>{22768, 22768}));
+    EXPECT_TRUE(sinkAt(22768));
     EXPECT_EQ(volume->m_displayText, "22767");
     QTest::qWait(300); // the notice of that write changes nothing
     EXPECT_EQ(volume->m_displayText, "22767");
@@ -102,7 +106,7 @@ TEST(ReadoutsOnTheSoundServer, TheVolumeReadoutSetsAndFollowsTheMasterVolume)
     EXPECT_TRUE(RunUntil([&] { return volume->m_displayText == "52429"; }, 5000)) << volume->m_displayText;
 
     p.StepVolume(-1); // a 32nd of the range
-    EXPECT_EQ(Volumes(), (std::vector<std::uint32_t>{50381, 50381}));
+    EXPECT_TRUE(sinkAt(50381));
     EXPECT_EQ(volume->m_displayText, "50381");
     p.PowerOff();
 }

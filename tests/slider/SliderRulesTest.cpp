@@ -315,6 +315,30 @@ TEST(SliderRules, ALoadWhileFollowingReadsThroughTheFollowedMixer)
     EXPECT_EQ(r.layer.log.liveDevices, 1);
 }
 
+// A sound server that answers only after the readout has loaded (its instance gave up waiting): the readout
+// shows 0 until then, and the mixer's range and value once it answers.
+TEST(SliderRules, AMixerThatAnswersAfterTheLoadIsShownWhenItDoes)
+{
+    CFakeGate gate;
+    CFakeMixerLayer layer;
+    layer.setup.mayStall = true;
+    layer.setup.openGate = &gate;
+    layer.log.values[kVolumeId] = {30000, 30000};
+    CSkinSlider slider(&layer, nullptr);
+    slider.SetDisplayFormat("%5d");
+    gate.Hold();
+    slider.FollowMasterVolume();
+    slider.LoadMasterVolume();
+    slider.m_mode = CSkinSlider::ModeVolume;
+    EXPECT_EQ(slider.m_displayText, "    0");
+
+    gate.Release();
+    for (int wait = 0; wait < 250 && slider.m_displayText != "30000"; ++wait)
+        QTest::qWait(20);
+    EXPECT_EQ(slider.m_displayText, "30000");
+    EXPECT_FLOAT_EQ(slider.m_rangeMax, 65535.0f);
+}
+
 TEST(SliderRules, MixerNoticesReloadTheValueExceptDuringADragAndForItsOwnWrite)
 {
     VolumeReadout r(30000);

@@ -6,17 +6,61 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
 // A mixer layer whose every answer is set up by the test, with one line and the controls the test gives it.
 // An open device holds a real pipe as its poll descriptor, so a leaked device shows as a leaked descriptor,
 // and writing to the pipe (Notify) makes a change notice ready.
+//
+// The layer says its calls cannot stall, so its callers wait for each call as if they made it themselves,
+// unless mayStall is set; a gate then lets the test hold the device's writes as a stopped server would.
+
+// Holds every write that reaches it while held.
+class CFakeGate
+{
+  public:
+    void Hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    // Waits until a write is held here.
+    void WaitForWaiter()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting > 0; });
+    }
+    void Pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held; });
+        --m_waiting;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    int m_waiting = 0;
+};
+
 // The volume control a fake line has unless a test says otherwise.
 inline constexpr MixerControlInfo kFakeVolumeControl{5, kMixerControlVolume, 0, 0, 0, 65535, 256};
 
@@ -32,6 +76,9 @@ struct FakeMixerSetup {
     std::vector<MixerControlInfo> controls = std::vector<MixerControlInfo>(1, kFakeVolumeControl);
     int eventsResult = 0;
     std::vector<std::uint32_t> changedIds; // reported by every HandleEvents
+    bool mayStall = false;
+    CFakeGate *writeGate = nullptr; // every write passes it first
+    CFakeGate *openGate = nullptr;  // and every opening
 };
 
 struct FakeMixerLog {
@@ -44,9 +91,10 @@ struct FakeMixerLog {
     };
     WaveFormat probedFormat{};
     std::uint32_t openedId = 0xFFFFFFFF;
-    int liveDevices = 0;
-    int opens = 0;
-    int handleEventsCalls = 0;
+    // Counted on the mixer's thread, looked at by the test's.
+    std::atomic<int> liveDevices = 0;
+    std::atomic<int> opens = 0;
+    std::atomic<int> handleEventsCalls = 0;
     std::vector<Write> writes;
     std::map<std::uint32_t, std::vector<std::uint32_t>> values; // per control id, channel by channel
 };
@@ -114,6 +162,8 @@ class CFakeMixerDevice : public CMixerDevice
     int SetControlDetails(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                           std::span<const std::uint32_t> values) override
     {
+        if (m_setup.writeGate)
+            m_setup.writeGate->Pass();
         m_log.writes.push_back({controlId, channels, items, {values.begin(), values.end()}});
         if (items == 0)
             m_log.values[controlId].assign(values.begin(), values.end());
@@ -152,6 +202,7 @@ class CFakeMixerLayer : public CMixerLayer
     CFakeMixerDevice *device = nullptr; // the last device opened; valid while it is open
 
     std::uint32_t DeviceCount() override { return setup.deviceCount; }
+    bool CallsMayStall() const override { return setup.mayStall; }
     int DefaultOutputMixer(const WaveFormat &format, std::uint32_t &mixerId) override
     {
         log.probedFormat = format;
@@ -162,6 +213,8 @@ class CFakeMixerLayer : public CMixerLayer
     }
     int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &out) override
     {
+        if (setup.openGate)
+            setup.openGate->Pass();
         log.openedId = mixerId;
         ++log.opens;
         if (setup.openResult != 0)

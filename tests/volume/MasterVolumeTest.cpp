@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -248,14 +250,67 @@ TEST_F(MasterVolumeNotices, MixerNoticesArriveThroughTheEventLoop)
     EXPECT_EQ(testsink::OpenDescriptors(), before);
 }
 
-TEST_F(MasterVolumeNotices, AMixerThatCanNoLongerReportIsNoLongerWatched)
+TEST_F(MasterVolumeNotices, AMixerThatCanNoLongerReportIsOpenedAgain)
 {
     CFakeMixerLayer layer;
     layer.setup.eventsResult = -5;
     layer.log.values[5] = {77, 77};
     CMasterVolume volume(layer);
     layer.device->Notify(); // stays ready, as a dead connection would
-    RunEventsUntil([] { return false; });
-    EXPECT_EQ(layer.log.handleEventsCalls, 1);
-    EXPECT_EQ(volume.GetVolume(), 77u); // the instance itself stays usable
+    RunEventsUntil([&layer] { return layer.log.opens == 2; });
+    EXPECT_EQ(layer.log.opens, 2);
+    EXPECT_EQ(layer.log.handleEventsCalls, 1); // the new connection is quiet
+    EXPECT_EQ(layer.log.liveDevices, 1);       // the dead one is closed
+    volume.SetVolume(1234);
+    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {1234, 1234}}}));
+    EXPECT_EQ(volume.GetVolume(), 1234u);
+}
+
+// A layer whose calls may stall: a write held by the mixer (a stopped sound server) holds nobody who calls, the
+// value set shows at once, and of the sets made meanwhile only the latest reaches the mixer, once it answers.
+TEST_F(MasterVolumeNotices, AHeldWriteHoldsNoCallerAndOnlyTheLatestVolumeFollowsIt)
+{
+    CFakeGate gate;
+    CFakeMixerLayer layer;
+    layer.setup.mayStall = true;
+    layer.setup.writeGate = &gate;
+    layer.setup.controls.push_back({6, kMixerControlMute, kMixerControlUniform, 0, 0, 1, 1});
+    layer.log.values[5] = {1000, 1000};
+    CMasterVolume follower(layer);
+    ASSERT_TRUE(follower.IsAvailable());
+
+    gate.Hold();
+    follower.SetVolume(2000);
+    gate.WaitForWaiter(); // the mixer holds that write now
+    for (std::uint32_t value : {3000u, 4000u, 5000u}) {
+        CMasterVolume release(layer); // the readout's own short-lived instance
+        EXPECT_TRUE(release.IsAvailable());
+        EXPECT_EQ(release.GetMaximum(), 65535u);
+        release.SetVolume(value);
+        EXPECT_EQ(release.GetVolume(), value);
+    }
+    follower.DisableLine();
+    EXPECT_EQ(follower.GetVolume(), 5000u);
+    EXPECT_FALSE(follower.Settle(std::chrono::milliseconds(50)));
+    EXPECT_EQ(layer.log.opens, 1); // one mixer for every instance
+
+    gate.Release();
+    ASSERT_TRUE(follower.Settle(std::chrono::seconds(5)));
+    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {2000, 2000}}, {6, 1, 0, {1}}, {5, 2, 0, {5000, 5000}}}));
+    EXPECT_EQ(follower.GetVolume(), 5000u);
+}
+
+TEST_F(MasterVolumeNotices, TheLastInstanceToEndWritesThePendingVolumeAndClosesTheMixer)
+{
+    CFakeMixerLayer layer;
+    layer.setup.mayStall = true;
+    layer.log.values[5] = {1000, 1000};
+    const int before = testsink::OpenDescriptors();
+    {
+        CMasterVolume volume(layer);
+        volume.SetVolume(2500);
+    }
+    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {2500, 2500}}}));
+    EXPECT_EQ(layer.log.liveDevices, 0);
+    EXPECT_EQ(testsink::OpenDescriptors(), before);
 }

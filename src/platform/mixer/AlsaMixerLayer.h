@@ -8,7 +8,8 @@
 // PCM, which on a desktop is the sound server's (PulseAudio or PipeWire). Its id is kDefaultMixerId.
 //
 // Holds no handle between calls; cheap to construct. Not thread-safe. Calls may block for round trips to the
-// sound server; the default output is opened non-blocking so a busy hardware device fails at once.
+// sound server, without a bound when the server has stopped (CallsMayStall); the default output is opened
+// non-blocking so a busy hardware device fails at once.
 class CAlsaMixerLayer : public CMixerLayer
 {
   public:

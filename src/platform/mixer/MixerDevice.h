@@ -11,8 +11,9 @@
 
 // An open mixer, as a mixer layer hands it out. Destroying it closes the mixer and every descriptor it holds.
 //
-// Every call returns 0 on success and a negative errno value on failure; nothing throws. Calls do not block for
-// long (at most a round trip to a local sound server). Not thread-safe: the thread that opened the mixer uses it.
+// Every call returns 0 on success and a negative errno value on failure; nothing throws. A call waits for a round
+// trip to a sound server, for as long as the server takes: for ever if it has stopped without closing the
+// connection. Not thread-safe: the thread that opened the mixer uses it.
 class CMixerDevice
 {
   public:

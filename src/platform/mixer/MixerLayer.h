@@ -25,6 +25,10 @@ class CMixerLayer
     // Opens a mixer. On success device holds it; on failure device is left empty.
     virtual int Open(std::uint32_t mixerId, std::unique_ptr<CMixerDevice> &device) = 0;
 
+    // Whether a call here or on a device it opened can wait for someone else, such as a sound server that has
+    // stopped answering. Such a layer is only ever called from a thread that may wait.
+    virtual bool CallsMayStall() const { return true; }
+
     // DefaultOutputMixer, then Open of the mixer it names, as one step: the probe's failure comes first, and on
     // any failure nothing is left open and device is empty. A layer whose mixer does not depend on the probe's
     // outcome may overlap the two; this one runs them in turn.
