@@ -10,7 +10,8 @@
 // $XDG_RUNTIME_DIR/kestrofon/zebkola (a user's simulator or driver), else to /run/kestrofon/zebkola (the
 // system's hardware driver); when nobody listens the device does not open.
 //
-// Each Control call sends one request and blocks until its answer arrives, at most the timeout for each
+// Each Control call sends one request and blocks until its answer arrives (ControlAll sends its requests
+// together and then waits for their answers), at most the timeout for each
 // send and receive. A broken connection, a timeout or a malformed answer closes the device, and later
 // calls fail at once. A device lost that way comes back by itself, so that a daemon that was restarted or
 // was once too slow to answer serves the player again: after a pause, the next Control call connects to
@@ -37,6 +38,7 @@ class CSocketPanelDevice : public CPanelDevice
     bool IsOpen() const override { return m_fd >= 0; }
     bool Control(std::uint32_t code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                  std::size_t &returned) override;
+    void ControlAll(std::span<SCall> calls) override;
 
     void SetTimeout(int milliseconds)
     {
@@ -60,6 +62,8 @@ class CSocketPanelDevice : public CPanelDevice
     bool Connect(const std::string &path);
     bool SendAll(const std::uint8_t *data, std::size_t size);
     bool ReceiveAll(std::uint8_t *data, std::size_t size);
+    // Reads one answer into call; false when the connection can no longer be trusted.
+    bool ReceiveAnswer(SCall &call);
     void ApplyTimeout();
     void CloseSocket();
     void Lose();
