@@ -197,9 +197,8 @@ bool CPanelLink::DriverStep(std::uint32_t code, std::span<const std::uint8_t> in
         // read finds the controller ready, it is the next byte's first.
         std::array<std::uint8_t, 4> first{};
         std::array<std::uint8_t, 4> second{};
-        CPanelDevice::SCall calls[] = {{code, input, {}},
-                                       {kPanelStatusRead, {}, first},
-                                       {kPanelStatusRead, {}, second}};
+        CPanelDevice::SCall calls[] = {
+            {code, input, {}}, {kPanelStatusRead, {}, first}, {kPanelStatusRead, {}, second}};
         m_device->ControlAll(std::span(calls, next ? 3 : 2));
         EStatus after = Judge(calls[1].done, calls[1].returned, first[0]);
         if (after == EStatus::Ready) {

@@ -413,11 +413,11 @@ TEST_F(PanelLinkTest, DriverSendsMakeTheRulesCallsInFewerExchanges)
         std::size_t exchanges;
     };
     const Case cases[] = {
-        {{{kPanelIndicators, 0x44}}, 0, 3},                 // status | command, status, status | data, status
-        {{{kPanelTrackLow, 0xFF}}, 0, 2},                   // a command alone
+        {{{kPanelIndicators, 0x44}}, 0, 3}, // status | command, status, status | data, status
+        {{{kPanelTrackLow, 0xFF}}, 0, 2},   // a command alone
         {{{kPanelSeconds, 0}, {kPanelMinutes, 0}, {kPanelIndicators, 0x44}}, 0, 7}, // one status read between sends
         {{{kPanelSeconds, 3}, {kPanelTrackLow, 0xFF}, {kPanelMinutes, 1}}, 0, 6},
-        {{{kPanelIndicators, 0x44}}, 1, 5},                 // the read made ahead is the wait's second
+        {{{kPanelIndicators, 0x44}}, 1, 5}, // the read made ahead is the wait's second
         {{{kPanelIndicators, 0x44}, {kPanelMinutes, 2}}, 4, 21},
     };
     for (const Case &c : cases) {

@@ -10,12 +10,12 @@
 // $XDG_RUNTIME_DIR/kestrofon/zebkola (a user's simulator or driver), else to /run/kestrofon/zebkola (the
 // system's hardware driver); when nobody listens the device does not open.
 //
-// Each Control call sends one request and blocks until its answer arrives (ControlAll sends its requests
-// together and then waits for their answers), at most the timeout for each
-// send and receive. A broken connection, a timeout or a malformed answer closes the device, and later
-// calls fail at once. A device lost that way comes back by itself, so that a daemon that was restarted or
-// was once too slow to answer serves the player again: after a pause, the next Control call connects to
-// the same socket again. The pause doubles after each return that fails, up to kLongestReturnPauseMs, so
+// Each Control call sends one request and blocks until its answer arrives, at most the timeout for each
+// send and receive; ControlAll sends all its requests in one write and then reads their answers in turn,
+// so the daemon is woken once for them and the caller waits once. A broken connection, a timeout or a
+// malformed answer closes the device, and later calls fail at once. A device lost that way comes back by
+// itself, so that a daemon that was restarted or was once too slow to answer serves the player again:
+// after a pause, the next Control call connects to the same socket again. The pause doubles after each return that fails, up to kLongestReturnPauseMs, so
 // a daemon that hangs costs one timeout now and then, not one on every call. Close ends that for good.
 // Not thread-safe. Never raises SIGPIPE.
 class CSocketPanelDevice : public CPanelDevice
