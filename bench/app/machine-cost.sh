@@ -30,7 +30,9 @@ seconds=${2:-20}
 rounds=${3:-3}
 threads=""
 panel=1
+options=()
 for option in "${@:4}"; do
+  options+=("$option")
   case "$option" in
     --threads) threads=--threads ;;
     --no-panel) panel="" ;;
@@ -40,7 +42,7 @@ done
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target kestrofon kestrofon-paneld >/dev/null
-  KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds" "$rounds" $threads ${panel:---no-panel}
+  KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds" "$rounds" "${options[@]}"
 fi
 
 bin="$build/bin"
