@@ -9,8 +9,11 @@
 # Goals: playing, program + X server + sound server at most 1.4x mpg123's;
 # stopped or paused and minimised under 0.05 % of a core and at most 2
 # wake-ups a second; stopped and showing, program + X server at most 0.6 %.
-# Usage: bench/app/machine-cost.sh [BUILD_DIR] [SECONDS] [ROUNDS] [--threads]
+# Usage: bench/app/machine-cost.sh [BUILD_DIR] [SECONDS] [ROUNDS] [--threads] [--no-panel]
 #   (default: build, 20 seconds per state, 3 rounds)
+# The notebook's panel is the controller simulator behind kestrofon-paneld,
+# whose keys drive the player; with --no-panel no panel daemon runs, as on a
+# desktop, and the player is driven over its media player interface on D-Bus.
 # Starts its own sound server and virtual display. Exits 1 when a goal is missed.
 #
 # There is no window manager on the virtual display: minimising is done as a
@@ -25,11 +28,21 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 seconds=${2:-20}
 rounds=${3:-3}
-threads=${4:-}
+threads=""
+panel=1
+options=()
+for option in "${@:4}"; do
+  options+=("$option")
+  case "$option" in
+    --threads) threads=--threads ;;
+    --no-panel) panel="" ;;
+    *) echo "machine-cost: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target kestrofon kestrofon-paneld >/dev/null
-  KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds" "$rounds" "$threads"
+  KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds" "$rounds" "${options[@]}"
 fi
 
 bin="$build/bin"
@@ -52,14 +65,37 @@ mkdir -p "$XDG_DATA_HOME/kestrofon" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 printf '%s\r\n' "$tmp/hour.mp3" > "$XDG_DATA_HOME/kestrofon/MP3List.m3u"
 
-mkfifo "$tmp/keys"
-"$bin/kestrofon-paneld" --simulate < "$tmp/keys" > "$tmp/panel.log" 2>&1 &
-pids+=($!)
-exec 3> "$tmp/keys"
+if [ -n "$panel" ]; then
+  mkfifo "$tmp/keys"
+  "$bin/kestrofon-paneld" --simulate < "$tmp/keys" > "$tmp/panel.log" 2>&1 &
+  pids+=($!)
+  exec 3> "$tmp/keys"
+else
+  # A session bus of this run's own, for the player's media player interface.
+  dbus-daemon --session --fork --nopidfile --print-address=6 --print-pid=7 6> "$tmp/bus" 7> "$tmp/bus.pid"
+  pids+=($(cat "$tmp/bus.pid"))
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+fi
+where=""
+[ -n "$panel" ] || where=" (no panel)"
+# The play key (play/pause) and the stop key, from the panel or over D-Bus.
+press() {
+  if [ -n "$panel" ]; then
+    echo "$1" >&3
+  else
+    local method=PlayPause
+    [ "$1" = stop ] && method=Stop
+    dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.kestrofon /org/mpris/MediaPlayer2 \
+      "org.mpris.MediaPlayer2.Player.$method"
+  fi
+}
 Xvfb -displayfd 4 -noreset -screen 0 1280x400x24 -nolisten tcp 4> "$tmp/display" 2>/dev/null &
 xvfb=$!
 pids+=($xvfb)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ] && break; sleep 0.1; done
+for _ in $(seq 100); do
+  [ -s "$tmp/display" ] && { [ -z "$panel" ] || [ -S "$XDG_RUNTIME_DIR/kestrofon/zebkola" ]; } && break
+  sleep 0.1
+done
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
 # This run's sound server: the one whose runtime folder is ours.
@@ -80,23 +116,23 @@ settle() { sleep 3; }
 
 : > "$tmp/samples"
 for round in $(seq "$rounds"); do
-  echo "round $round: load average before $(cut -d' ' -f1-3 /proc/loadavg)" >> "$tmp/samples"
+  echo "round $round$where: load average before $(cut -d' ' -f1-3 /proc/loadavg)" >> "$tmp/samples"
 
   "$bin/kestrofon" > "$tmp/player.out" 2>&1 &
   player=$!
   pids+=($player)
   sleep 2
-  echo play >&3
+  press play
   settle
   sample "kestrofon playing" $player
-  echo play >&3 # the play key pauses while playing
+  press play # the play key pauses while playing
   settle
   sample "kestrofon paused" $player
   windows=$(xdotool search --onlyvisible --pid $player 2>/dev/null || true)
   for w in $windows; do xdotool windowunmap "$w"; done
   settle
   sample "kestrofon paused minimised" $player
-  echo stop >&3
+  press stop
   settle
   sample "kestrofon stopped minimised" $player
   for w in $windows; do xdotool windowmap "$w"; done

@@ -255,11 +255,50 @@ void CPlayerDlg::OnTick(int timerId)
 {
     if (m_ending)
         return;
-    if (timerId == kTimerPosition)
+    if (timerId == kTimerPosition) {
+        if (m_positionTimer.interval() != kPositionPeriodMs)
+            m_positionTimer.setInterval(kPositionPeriodMs); // the first tick after a rest: back to the full period
         m_transport.UpdatePosition();
+    }
     AutoHideTick();
     m_panel.Tick();
     PanelKeyFlags = 0;
+    if (timerId == kTimerPosition)
+        RestPositionTimerIfIdle();
+    else
+        EndTickTimerIfIdle();
+}
+
+// The 650 ms tick serves the playlist's countdown and the panel. With no panel link, which cannot come later,
+// and the countdown over, it has nothing left to do for the rest of the program's life.
+void CPlayerDlg::EndTickTimerIfIdle()
+{
+    if (!m_panel.Usable() && !m_transport.AutoHideCounting())
+        m_tickTimer.stop();
+}
+
+// While paused the position is not read, and with no panel link and the playlist's countdown over, a tick
+// of the position timer has nothing left to do: it only woke the machine once a second. The timer stops
+// until the pause ends, and then picks up the beat it had, so that the position shows when it would have.
+void CPlayerDlg::RestPositionTimerIfIdle()
+{
+    const SPlayerState &s = State();
+    if (!s.m_paused || m_panel.Usable() || m_transport.AutoHideCounting() || !m_positionTimer.isActive())
+        return;
+    m_positionTimer.stop();
+    m_positionResting = true;
+    m_positionRestingSince.start();
+}
+
+void CPlayerDlg::WakePositionTimer()
+{
+    if (!m_positionResting || State().m_paused)
+        return;
+    m_positionResting = false;
+    if (!State().m_playing)
+        return;
+    const qint64 intoBeat = m_positionRestingSince.elapsed() % kPositionPeriodMs;
+    m_positionTimer.start(static_cast<int>(kPositionPeriodMs - intoBeat));
 }
 
 void CPlayerDlg::TogglePlaylist()

@@ -33,6 +33,7 @@
 #include "widgets/SkinImage.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -112,6 +113,9 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     CSkinSlider *TimeReadout() const { return m_timeReadout; }
     CSkinSlider *VolumeReadout() const { return m_volumeReadout; }
     bool PositionTimerActive() const { return m_positionTimer.isActive(); }
+    // The position timer rests: paused, with nothing for its ticks to do.
+    bool PositionTimerResting() const { return m_positionResting; }
+    int PositionTimerInterval() const { return m_positionTimer.interval(); }
     bool TickTimerActive() const { return m_tickTimer.isActive(); }
     bool Ending() const override { return m_ending; }
     // The one listener to changes the desktop must hear of; null for none.
@@ -166,6 +170,11 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     // The skin widget bound to a control id, null for the plain controls.
     CStaticControl *SkinControl(int id);
     void AutoHideTick();
+    // Stops the position timer while its ticks would do nothing (see OnTick), and brings it back to its
+    // beat when the pause ends.
+    void RestPositionTimerIfIdle();
+    void WakePositionTimer();
+    void EndTickTimerIfIdle();
     // Ends the dialog, from inside a modal dialog of its own too.
     void EndDialog();
 
@@ -202,6 +211,8 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     std::unique_ptr<CWindowPlaces> m_places;
     QTimer m_positionTimer;
     QTimer m_tickTimer;
+    bool m_positionResting = false;
+    QElapsedTimer m_positionRestingSince; // from the last tick before the rest
     bool m_initialised = false;
     bool m_ending = false;
     CWindowDrag m_drag{*this};           // moves by a press on the window itself

@@ -53,11 +53,13 @@ void CPlayerDlg::AllowSeekDrag(bool allowed)
 
 void CPlayerDlg::StartPositionTimer()
 {
-    m_positionTimer.start();
+    m_positionResting = false;
+    m_positionTimer.start(kPositionPeriodMs);
 }
 
 void CPlayerDlg::StopPositionTimer()
 {
+    m_positionResting = false;
     m_positionTimer.stop();
 }
 
@@ -80,6 +82,8 @@ bool CPlayerDlg::AddFiles()
 
 void CPlayerDlg::Notify(IPlayerNotices::EChange change)
 {
+    if (change == IPlayerNotices::EChange::State)
+        WakePositionTimer();
     if (m_notices)
         m_notices->OnPlayerChange(change);
 }

@@ -115,6 +115,8 @@ class CTransport
     SAutoHideStep AutoHideTick();
     // Ends a running countdown; true when one was running.
     bool EndAutoHide();
+    // Whether the countdown still has ticks to count.
+    bool AutoHideCounting() const { return m_state.m_autoHideCount <= 5; }
 
     // ---- What the playlist window sets ----
     void SetPlaylistShown(bool shown) { m_state.m_playlistShown = shown; }

@@ -92,10 +92,18 @@ void CPanelLink::Close()
 
 void CPanelLink::Send(std::uint8_t command, std::uint8_t data)
 {
-    if (m_portMode)
-        PortSend(command, data);
-    else
-        DriverSend(command, data);
+    const SSend send{command, data};
+    SendAll({&send, 1});
+}
+
+void CPanelLink::SendAll(std::span<const SSend> sends)
+{
+    if (!m_portMode) {
+        DriverSendAll(sends);
+        return;
+    }
+    for (const SSend &send : sends)
+        PortSend(send.command, send.data);
 }
 
 bool CPanelLink::PortWaitInputClear(int polls)
@@ -141,28 +149,71 @@ bool CPanelLink::DriverCall(std::uint32_t code, std::span<const std::uint8_t> in
     return true;
 }
 
-int CPanelLink::WaitReady()
+// A failed read counts as busy; all ones is nobody at the port.
+CPanelLink::EStatus CPanelLink::Judge(bool done, std::size_t returned, std::uint8_t status)
 {
-    for (int i = 0; i < kReadyPolls; ++i) {
-        // A device that has gone away will not become ready.
-        if (!m_device->IsOpen())
-            return 0xFF;
-        std::uint8_t status = 0;
-        // A failed read counts as busy.
-        if (DriverCall(kPanelStatusRead, {}, &status) && !(status & kEcInputFull))
-            return 0;
-    }
-    return 0xFF;
+    if (!done || returned < 1)
+        return EStatus::Busy;
+    if (status == 0xFF)
+        return EStatus::Absent;
+    return status & kEcInputFull ? EStatus::Busy : EStatus::Ready;
 }
 
-bool CPanelLink::DriverStep(std::uint32_t code, std::span<const std::uint8_t> input)
+CPanelLink::EStatus CPanelLink::Poll(int done)
+{
+    for (int i = done; i < kReadyPolls; ++i) {
+        // A device that has gone away will not become ready.
+        if (!m_device->IsOpen())
+            return EStatus::Busy;
+        std::uint8_t status = 0;
+        const bool read = DriverCall(kPanelStatusRead, {}, &status);
+        const EStatus found = Judge(read, read ? 1 : 0, status);
+        if (found != EStatus::Busy)
+            return found;
+    }
+    return EStatus::Busy;
+}
+
+int CPanelLink::WaitReady()
+{
+    return Poll(0) == EStatus::Ready ? 0 : 0xFF;
+}
+
+bool CPanelLink::DriverStep(std::uint32_t code, std::span<const std::uint8_t> input, bool next, EStatus &ahead)
 {
     for (int round = 0; round < kDriverRounds && m_device->IsOpen(); ++round) {
-        if (WaitReady() != 0)
+        // The wait before the write, unless the last write's calls already read the status for it.
+        EStatus before = ahead;
+        ahead = EStatus::None;
+        if (before == EStatus::None)
+            before = Poll(0);
+        else if (before == EStatus::Busy)
+            before = Poll(1);
+        if (before == EStatus::Absent)
+            return false;
+        if (before != EStatus::Ready)
             continue;
-        DriverCall(code, input, nullptr);
-        if (WaitReady() == 0)
+        // The write and the wait after it. Its second read is made at once when a byte follows: if the first
+        // read finds the controller ready, it is the next byte's first.
+        std::array<std::uint8_t, 4> first{};
+        std::array<std::uint8_t, 4> second{};
+        CPanelDevice::SCall calls[] = {
+            {code, input, {}}, {kPanelStatusRead, {}, first}, {kPanelStatusRead, {}, second}};
+        m_device->ControlAll(std::span(calls, next ? 3 : 2));
+        EStatus after = Judge(calls[1].done, calls[1].returned, first[0]);
+        if (after == EStatus::Ready) {
+            if (next)
+                ahead = Judge(calls[2].done, calls[2].returned, second[0]);
             return true;
+        }
+        if (after == EStatus::Busy && next)
+            after = Judge(calls[2].done, calls[2].returned, second[0]);
+        if (after == EStatus::Busy)
+            after = Poll(next ? 2 : 1);
+        if (after == EStatus::Ready)
+            return true;
+        if (after == EStatus::Absent)
+            return false;
         // Not taken in time: wait, then write it again.
         if (m_device->IsOpen())
             m_sleep(kRetryWait);
@@ -172,13 +223,27 @@ bool CPanelLink::DriverStep(std::uint32_t code, std::span<const std::uint8_t> in
 
 void CPanelLink::DriverSend(std::uint8_t command, std::uint8_t data)
 {
-    const std::array<std::uint8_t, 4> commandWord{command, 0, 0, 0};
-    if (!DriverStep(kPanelCommandWrite, commandWord))
-        return;
-    if (data == kNoData)
-        return;
-    const std::array<std::uint8_t, 1> dataByte{data};
-    DriverStep(kPanelDataWrite, dataByte);
+    const SSend send{command, data};
+    DriverSendAll({&send, 1});
+}
+
+void CPanelLink::DriverSendAll(std::span<const SSend> sends)
+{
+    EStatus ahead = EStatus::None;
+    for (std::size_t i = 0; i < sends.size(); ++i) {
+        const bool more = i + 1 < sends.size();
+        const bool withData = sends[i].data != kNoData;
+        const std::array<std::uint8_t, 4> commandWord{sends[i].command, 0, 0, 0};
+        if (!DriverStep(kPanelCommandWrite, commandWord, withData || more, ahead)) {
+            ahead = EStatus::None;
+            continue;
+        }
+        if (!withData)
+            continue;
+        const std::array<std::uint8_t, 1> dataByte{sends[i].data};
+        if (!DriverStep(kPanelDataWrite, dataByte, more, ahead))
+            ahead = EStatus::None;
+    }
 }
 
 void CPanelLink::PortReadKeys()
@@ -214,12 +279,20 @@ void CPanelLink::DriverReadKeys()
         return;
     }
     PanelKeyFlags = flags;
-    if (flags != 0xFF)
+    if (flags != 0xFF) {
+        m_keysAtPrimary = true;
         return;
+    }
+    PanelKeyFlags = ReadFallbackKeys();
+}
+
+std::uint8_t CPanelLink::ReadFallbackKeys()
+{
     const std::array<std::uint8_t, 2> fallback{kKeyFlagPortAlt & 0xFF, kKeyFlagPortAlt >> 8};
+    std::uint8_t flags = 0;
     if (!DriverCall(kPanelKeyRead, fallback, &flags) || flags == 0xFF)
         flags = 0;
-    PanelKeyFlags = flags;
+    return flags;
 }
 
 void CPanelLink::DriverClearKeys()
@@ -232,8 +305,24 @@ void CPanelLink::ReadKeys()
 {
     if (m_portMode) {
         PortReadKeys();
-    } else {
+        return;
+    }
+    if (!m_answers || !m_keysAtPrimary) {
         DriverReadKeys();
         DriverClearKeys();
+        return;
     }
+    // The register at 0x040F is known to be the one in use, so the clear goes with the read. Should it
+    // once read all ones, the other register is read after the clear rather than before it.
+    const std::array<std::uint8_t, 2> primary{kKeyFlagPort & 0xFF, kKeyFlagPort >> 8};
+    const std::array<std::uint8_t, 1> zero{0};
+    std::array<std::uint8_t, 4> flags{};
+    CPanelDevice::SCall calls[] = {{kPanelKeyRead, primary, flags}, {kPanelKeyClear, zero, {}}};
+    m_device->ControlAll(calls);
+    if (!calls[0].done || calls[0].returned < 1)
+        PanelKeyFlags = 0;
+    else if (flags[0] != 0xFF)
+        PanelKeyFlags = flags[0];
+    else
+        PanelKeyFlags = ReadFallbackKeys();
 }

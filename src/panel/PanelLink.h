@@ -16,6 +16,12 @@ class CPanelDevice;
 //
 // Window thread only. Every operation stands alone and reports nothing. Port sends busy-wait on the
 // status port; driver sends may also sleep, 100 ms per retry, at most kDriverRounds times for each byte.
+// A driver status of 0xFF is no controller at all: the send gives up at once, as a port send does.
+//
+// The driver link makes the device calls the rules ask for, in their order, but hands the device every call
+// whose making does not hang on an answer still to come together with the one before it: a write and the
+// status read after it, another status read when a byte follows, the key flag read and its clear. Over the
+// daemon's socket that is one round trip where there were two or three.
 class CPanelLink
 {
   public:
@@ -40,6 +46,12 @@ class CPanelLink
 
     using SleepFunction = std::function<void(std::chrono::milliseconds)>;
 
+    // A command and its data byte (kNoData: none).
+    struct SSend {
+        std::uint8_t command = 0;
+        std::uint8_t data = 0;
+    };
+
     static constexpr int kDriverRounds = 10; // rounds of a driver send's step before it gives up
     static constexpr int kReadyPolls = 801;  // status reads of one WaitReady
     static constexpr std::chrono::milliseconds kRetryWait{100};
@@ -63,6 +75,9 @@ class CPanelLink
     void Close();
     // Sends command and, unless data is 0xFF, the data byte over the chosen link.
     void Send(std::uint8_t command, std::uint8_t data);
+    // Sends one after the other, as Send would; on the driver link the status read that ends one send also
+    // starts the next.
+    void SendAll(std::span<const SSend> sends);
     void PortSend(std::uint8_t command, std::uint8_t data);
     void DriverSend(std::uint8_t command, std::uint8_t data);
     // Status reads until the input buffer is clear: 0 when it cleared, 0xFF when it did not.
@@ -85,11 +100,21 @@ class CPanelLink
     std::shared_ptr<CPanelDevice> m_device;
 
   private:
+    // What a driver status read says.
+    enum class EStatus { None, Ready, Busy, Absent };
+    static EStatus Judge(bool done, std::size_t returned, std::uint8_t status);
+    // Status reads from the (done + 1)th of a WaitReady on.
+    EStatus Poll(int done);
     bool DriverCall(std::uint32_t code, std::span<const std::uint8_t> input, std::uint8_t *result);
-    bool DriverStep(std::uint32_t code, std::span<const std::uint8_t> input);
+    // One byte with the waits around it. next: another byte follows, whose first status read goes with this
+    // byte's write; ahead carries that read's finding from one step to the next.
+    bool DriverStep(std::uint32_t code, std::span<const std::uint8_t> input, bool next, EStatus &ahead);
+    void DriverSendAll(std::span<const SSend> sends);
     bool PortWaitInputClear(int polls);
+    std::uint8_t ReadFallbackKeys();
 
     std::shared_ptr<CPortAccess> m_ports;
     VersionRecord m_version;
     SleepFunction m_sleep;
+    bool m_keysAtPrimary = false; // the key register at 0x040F has answered: its clear can go with its read
 };

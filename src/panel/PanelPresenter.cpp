@@ -13,6 +13,15 @@ CPanelPresenter::CPanelPresenter(CPanelLink::VersionRecord version, std::shared_
 {
 }
 
+CPanelPresenter::CBurst::~CBurst()
+{
+    if (--m_presenter.m_burstDepth > 0 || m_presenter.m_queued.empty())
+        return;
+    const std::vector<CPanelLink::SSend> sends = std::move(m_presenter.m_queued);
+    m_presenter.m_queued.clear();
+    m_presenter.m_link.SendAll(sends);
+}
+
 void CPanelPresenter::Start()
 {
     m_link.DetectSystem();
@@ -31,6 +40,7 @@ void CPanelPresenter::Startup()
         m_link.DriverReadKeys();
         m_link.DriverClearKeys();
     }
+    CBurst burst(*this);
     Send(kPanelPlayerState, 3);
     Send(kPanelDisplay, 1);
     m_indicators += kStoppedBit;
@@ -40,15 +50,23 @@ void CPanelPresenter::Startup()
 
 void CPanelPresenter::Goodbye(int portData)
 {
-    Send(kPanelGoodbye, 0);
-    Send(kPanelPlayerState, m_link.m_portMode ? portData : 0);
+    {
+        CBurst burst(*this);
+        Send(kPanelGoodbye, 0);
+        Send(kPanelPlayerState, m_link.m_portMode ? portData : 0);
+    }
     m_link.Close();
 }
 
 void CPanelPresenter::Send(EPanelCommand command, int data)
 {
-    if (Usable())
-        m_link.Send(static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(data));
+    if (!Usable())
+        return;
+    const CPanelLink::SSend send{static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(data)};
+    if (m_burstDepth > 0)
+        m_queued.push_back(send);
+    else
+        m_link.SendAll({&send, 1});
 }
 
 void CPanelPresenter::SendIndicators()
@@ -80,6 +98,7 @@ void CPanelPresenter::SendStatus(int minutes, int seconds)
     if (!Usable())
         return;
     const int n = m_player.PanelTrackNumber();
+    CBurst burst(*this);
     Send(kPanelSeconds, seconds);
     Send(kPanelMinutes, minutes);
     m_indicators += m_blinkOn ? -kBlinkBit : kBlinkBit;
@@ -98,6 +117,7 @@ void CPanelPresenter::ResetTime()
 {
     if (!Usable())
         return;
+    CBurst burst(*this);
     Send(kPanelSeconds, 0);
     Send(kPanelMinutes, 0);
     if (!m_blinkOn) {
@@ -113,6 +133,7 @@ void CPanelPresenter::Tick()
     if (!Usable())
         return;
     if (m_refreshTick == 4) {
+        CBurst burst(*this);
         Send(kPanelPlayerState, 1);
         Send(kPanelDisplay, 1);
         SendIndicators();
@@ -122,12 +143,7 @@ void CPanelPresenter::Tick()
             SendStatus(m_elapsedMin, m_elapsedSec);
         m_refreshTick = 0;
     }
-    if (m_link.m_portMode) {
-        m_link.PortReadKeys();
-    } else {
-        m_link.DriverReadKeys();
-        m_link.DriverClearKeys();
-    }
+    m_link.ReadKeys();
     DispatchKeys();
 }
 

@@ -10,6 +10,8 @@
 #include "panel/PanelPlayer.h"
 #include "platform/ports/EcPorts.h"
 
+#include <vector>
+
 class CPanelPresenter
 {
   public:
@@ -57,6 +59,21 @@ class CPanelPresenter
     CPanelLink &Link() { return m_link; }
 
   private:
+    // Sends made while one lives go to the link together, in their order, when the outermost one ends: the
+    // link then makes them as one run, with fewer round trips to the panel's daemon. Nothing is read from the
+    // panel in between, so only their timing changes, by microseconds.
+    class CBurst
+    {
+      public:
+        explicit CBurst(CPanelPresenter &presenter) : m_presenter(presenter) { ++m_presenter.m_burstDepth; }
+        ~CBurst();
+        CBurst(const CBurst &) = delete;
+        CBurst &operator=(const CBurst &) = delete;
+
+      private:
+        CPanelPresenter &m_presenter;
+    };
+
     void Startup();
     void AllModesOff();
     void ToggleMode(IPanelPlayer::EKeyCommand mode);
@@ -70,4 +87,6 @@ class CPanelPresenter
     // The last time sent, which the refresh sends again (0:00 while stopped).
     int m_elapsedMin = 0;
     int m_elapsedSec = 0;
+    int m_burstDepth = 0;
+    std::vector<CPanelLink::SSend> m_queued;
 };

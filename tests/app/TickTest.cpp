@@ -60,6 +60,85 @@ TEST_F(Tick, EndTestAtOneMillisecondBeforeTheLength)
     EXPECT_TRUE(p.PositionTimerActive()); // restarted by the new track
 }
 
+TEST_F(Tick, PausedWithNothingToDoThePositionTimerRestsAndComesBackOnItsBeat)
+{
+    for (int i = 0; i < 6; ++i) // the playlist's countdown runs out
+        p.OnTick(CPlayerDlg::kTimerTick);
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_TRUE(p.PositionTimerActive()); // playing: its ticks read the position
+    p.TogglePause();
+    EXPECT_TRUE(p.PositionTimerActive());
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_FALSE(p.PositionTimerActive());
+    EXPECT_TRUE(p.PositionTimerResting());
+
+    p.TogglePause();
+    EXPECT_TRUE(p.PositionTimerActive());
+    EXPECT_FALSE(p.PositionTimerResting());
+    EXPECT_GT(p.PositionTimerInterval(), 0);
+    EXPECT_LE(p.PositionTimerInterval(), CPlayerDlg::kPositionPeriodMs); // what was left of the beat
+    h.m_media->m_positionReply = "42000";
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    EXPECT_EQ(p.State().m_elapsedText, "0:42");
+    EXPECT_EQ(p.PositionTimerInterval(), CPlayerDlg::kPositionPeriodMs);
+
+    // Stopped or moved on while resting: the timer does as the command says.
+    p.TogglePause();
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    ASSERT_TRUE(p.PositionTimerResting());
+    p.NextTrack();
+    EXPECT_FALSE(p.PositionTimerResting());
+    EXPECT_TRUE(p.PositionTimerActive());
+    EXPECT_EQ(p.PositionTimerInterval(), CPlayerDlg::kPositionPeriodMs);
+    p.TogglePause();
+    p.OnTick(CPlayerDlg::kTimerPosition);
+    ASSERT_TRUE(p.PositionTimerResting());
+    p.StopTrack();
+    EXPECT_FALSE(p.PositionTimerResting());
+    EXPECT_FALSE(p.PositionTimerActive());
+}
+
+TEST(TickRest, ThePositionTimerKeepsRunningWhileItsTicksHaveWork)
+{
+    struct Case {
+        const char *name;
+        SPlayerHarness::ELink link;
+        int countdownTicks;
+    } cases[] = {
+        {"panel keys to read", SPlayerHarness::ELink::Port, 6},
+        {"countdown running", SPlayerHarness::ELink::None, 2},
+    };
+    for (const Case &c : cases) {
+        SPlayerHarness h(c.link);
+        CPlayerDlg &p = h.Player();
+        p.OnInitDialog();
+        h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
+        p.PlayCurrent();
+        for (int i = 0; i < c.countdownTicks; ++i)
+            p.OnTick(CPlayerDlg::kTimerTick);
+        p.TogglePause();
+        p.OnTick(CPlayerDlg::kTimerPosition);
+        EXPECT_TRUE(p.PositionTimerActive()) << c.name;
+        EXPECT_FALSE(p.PositionTimerResting()) << c.name;
+    }
+}
+
+TEST(TickRest, WithoutAPanelTheTickTimerEndsWithTheCountdown)
+{
+    for (SPlayerHarness::ELink link : {SPlayerHarness::ELink::None, SPlayerHarness::ELink::Port}) {
+        SPlayerHarness h(link);
+        CPlayerDlg &p = h.Player();
+        p.OnInitDialog();
+        ASSERT_TRUE(p.TickTimerActive());
+        for (int i = 0; i < 5; ++i)
+            p.OnTick(CPlayerDlg::kTimerTick);
+        EXPECT_TRUE(p.TickTimerActive());
+        p.OnTick(CPlayerDlg::kTimerTick); // the countdown's last tick hides the playlist
+        EXPECT_FALSE(p.PlaylistWindow()->isVisible());
+        EXPECT_EQ(p.TickTimerActive(), link == SPlayerHarness::ELink::Port);
+    }
+}
+
 TEST_F(Tick, PausedFreezesAndTheTickTimerReadsNoPosition)
 {
     h.m_media->m_positionReply = "42000";

@@ -89,6 +89,11 @@ TEST_F(PanelLinkSocketTest, SendsAndReadsKeysThroughTheDaemon)
     EXPECT_EQ(daemon.ReadLine(), "C1 03");
     EXPECT_EQ(daemon.ReadLine(), "C3");
     EXPECT_EQ(daemon.ReadLine(), "C4 01");
+    const CPanelLink::SSend run[] = {{kPanelSeconds, 7}, {kPanelTrackLow, 0xFF}, {kPanelIndicators, 0x54}};
+    link->SendAll(run);
+    EXPECT_EQ(daemon.ReadLine(), "C6 07");
+    EXPECT_EQ(daemon.ReadLine(), "C3");
+    EXPECT_EQ(daemon.ReadLine(), "C5 54");
 
     PressUntilRead(*link, "next");
     EXPECT_EQ(PanelKeyFlags, 0x04);

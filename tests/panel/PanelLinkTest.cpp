@@ -344,6 +344,151 @@ TEST_F(PanelLinkTest, ADeviceThatGoesAwayEndsTheSendAtOnce)
     EXPECT_TRUE(sleeps.empty());
 }
 
+// The simulator's driver, with each exchange the link hands it kept: the codes of its calls.
+class CRecordingDevice : public CLocalPanelDevice
+{
+  public:
+    using CLocalPanelDevice::CLocalPanelDevice;
+    void ControlAll(std::span<SCall> calls) override
+    {
+        std::vector<std::uint32_t> &codes = exchanges.emplace_back();
+        for (const SCall &call : calls)
+            codes.push_back(call.code);
+        const bool outer = !inExchange;
+        inExchange = true;
+        CLocalPanelDevice::ControlAll(calls);
+        inExchange = !outer;
+    }
+    bool Control(std::uint32_t code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                 std::size_t &returned) override
+    {
+        if (!inExchange) { // a call on its own is an exchange of its own
+            SCall call{code, input, output};
+            ControlAll({&call, 1});
+            returned = call.returned;
+            return call.done;
+        }
+        return CLocalPanelDevice::Control(code, input, output, returned);
+    }
+    // Every call in the order made.
+    std::vector<std::uint32_t> Calls() const
+    {
+        std::vector<std::uint32_t> all;
+        for (const auto &codes : exchanges)
+            all.insert(all.end(), codes.begin(), codes.end());
+        return all;
+    }
+    std::vector<std::vector<std::uint32_t>> exchanges;
+
+  private:
+    bool inExchange = false;
+};
+
+constexpr std::uint32_t S = kPanelStatusRead;
+constexpr std::uint32_t C = kPanelCommandWrite;
+constexpr std::uint32_t D = kPanelDataWrite;
+
+// The calls the send rules make, for a controller that keeps each byte busy for `busy` status reads.
+std::vector<std::uint32_t> RuleCalls(std::span<const CPanelLink::SSend> sends, int busy)
+{
+    std::vector<std::uint32_t> calls;
+    auto step = [&](std::uint32_t write) {
+        calls.push_back(S);
+        calls.push_back(write);
+        calls.insert(calls.end(), static_cast<std::size_t>(busy) + 1, S);
+    };
+    for (const CPanelLink::SSend &send : sends) {
+        step(C);
+        if (send.data != kNoData)
+            step(D);
+    }
+    return calls;
+}
+
+TEST_F(PanelLinkTest, DriverSendsMakeTheRulesCallsInFewerExchanges)
+{
+    struct Case {
+        std::vector<CPanelLink::SSend> sends;
+        int busy;
+        std::size_t exchanges;
+    };
+    const Case cases[] = {
+        {{{kPanelIndicators, 0x44}}, 0, 3}, // status | command, status, status | data, status
+        {{{kPanelTrackLow, 0xFF}}, 0, 2},   // a command alone
+        {{{kPanelSeconds, 0}, {kPanelMinutes, 0}, {kPanelIndicators, 0x44}}, 0, 7}, // one status read between sends
+        {{{kPanelSeconds, 3}, {kPanelTrackLow, 0xFF}, {kPanelMinutes, 1}}, 0, 6},
+        {{{kPanelIndicators, 0x44}}, 1, 5}, // the read made ahead is the wait's second
+        {{{kPanelIndicators, 0x44}, {kPanelMinutes, 2}}, 4, 21},
+    };
+    for (const Case &c : cases) {
+        auto ec = std::make_shared<CEcSimulator>();
+        auto recording = std::make_shared<CRecordingDevice>(ec);
+        CPanelLink link(ec, recording, kWindowsXp, [](std::chrono::milliseconds) {});
+        link.DetectSystem();
+        link.Open();
+        recording->exchanges.clear();
+        ec->ClearLog();
+        ec->SetBusyPolls(c.busy);
+        link.SendAll(c.sends);
+        const std::string name = std::to_string(c.sends.size()) + " sends, busy " + std::to_string(c.busy);
+        EXPECT_EQ(recording->Calls(), RuleCalls(c.sends, c.busy)) << name;
+        EXPECT_EQ(recording->exchanges.size(), c.exchanges) << name;
+        Commands expected;
+        for (const CPanelLink::SSend &send : c.sends)
+            expected.push_back({send.command, send.data == kNoData ? -1 : send.data});
+        EXPECT_EQ(ec->Commands(), expected) << name;
+    }
+}
+
+TEST_F(PanelLinkTest, ADriverStatusOfAllOnesGivesTheSendUpAtOnce)
+{
+    CPanelLink link = MakeLink(kWindowsXp);
+    ec->SetPresent(false); // the daemon is there, the controller behind it is not
+    ec->ClearLog();
+    const CPanelLink::SSend sends[] = {{kPanelIndicators, 0x44}, {kPanelTrackLow, 0xFF}, {kPanelMinutes, 2}};
+    link.SendAll(sends);
+    EXPECT_EQ(ec->StatusReads(), 3u); // one look for each send
+    EXPECT_TRUE(ec->Writes().empty());
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(link.WaitReady(), 0xFF);
+    EXPECT_EQ(ec->StatusReads(), 4u);
+
+    // It comes back, and the next send goes.
+    ec->SetPresent(true);
+    link.Send(kPanelMinutes, 3);
+    EXPECT_EQ(ec->Commands(), (Commands{{kPanelMinutes, 3}}));
+}
+
+TEST_F(PanelLinkTest, DriverKeyClearGoesWithTheReadOnceTheFirstRegisterHasAnswered)
+{
+    struct Case {
+        const char *name;
+        CEcSimulator::KeyRegister where;
+        std::size_t laterExchanges; // for the second reading and on
+    };
+    const Case cases[] = {
+        {"primary", CEcSimulator::KeyRegister::Primary, 1},
+        {"fallback", CEcSimulator::KeyRegister::Fallback, 3}, // read, read the other, clear
+    };
+    for (const Case &c : cases) {
+        auto ec = std::make_shared<CEcSimulator>();
+        ec->SetKeyRegister(c.where);
+        auto recording = std::make_shared<CRecordingDevice>(ec);
+        CPanelLink link(ec, recording, kWindowsXp);
+        link.DetectSystem();
+        link.Open();
+        for (std::uint8_t pressed : {0x02, 0x00, 0x14}) {
+            recording->exchanges.clear();
+            ec->PressKeys(pressed);
+            link.ReadKeys();
+            EXPECT_EQ(PanelKeyFlags, pressed) << c.name;
+            EXPECT_EQ(ec->KeyFlags(), 0) << c.name;
+        }
+        EXPECT_EQ(recording->exchanges.size(), c.laterExchanges) << c.name;
+        EXPECT_EQ(recording->exchanges.back().back(), kPanelKeyClear) << c.name;
+    }
+}
+
 TEST_F(PanelLinkTest, DriverKeysTryTheFallbackRegisterThenClear)
 {
     struct Case {

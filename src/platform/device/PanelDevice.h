@@ -26,4 +26,24 @@ class CPanelDevice
     // failed, or returned more than output holds; returned is then 0.
     virtual bool Control(std::uint32_t code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                          std::size_t &returned) = 0;
+
+    // One call of a sequence given to ControlAll; returned and done are its results, as Control gives them.
+    struct SCall {
+        std::uint32_t code = 0;
+        std::span<const std::uint8_t> input;
+        std::span<std::uint8_t> output;
+        std::size_t returned = 0;
+        bool done = false;
+    };
+    // The calls in order, with the results Control would give one after the other; once the device has gone
+    // away the rest fail without being tried. A device behind a connection sends them together and waits once
+    // for all the answers, so a caller that knows its next calls whatever the answers pays one round trip.
+    virtual void ControlAll(std::span<SCall> calls)
+    {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            SCall &call = calls[i];
+            call.returned = 0;
+            call.done = (i == 0 || IsOpen()) && Control(call.code, call.input, call.output, call.returned);
+        }
+    }
 };

@@ -163,30 +163,61 @@ void CSocketPanelDevice::ApplyTimeout()
 bool CSocketPanelDevice::Control(std::uint32_t code, std::span<const std::uint8_t> input,
                                  std::span<std::uint8_t> output, std::size_t &returned)
 {
-    returned = 0;
-    if (input.size() > kPanelMaxInput || (!IsOpen() && !Return()))
-        return false;
-    const std::vector<std::uint8_t> request = EncodePanelRequest(code, input);
-    std::array<std::uint8_t, kPanelHeaderSize + kPanelMaxOutput> answer{};
-    if (!SendAll(request.data(), request.size()) || !ReceiveAll(answer.data(), kPanelHeaderSize)) {
-        Lose();
-        return false;
+    SCall call{code, input, output};
+    ControlAll({&call, 1});
+    returned = call.returned;
+    return call.done;
+}
+
+// All the requests go out in one write, and the daemon answers them in order: one wake-up for the lot.
+void CSocketPanelDevice::ControlAll(std::span<SCall> calls)
+{
+    for (SCall &call : calls) {
+        call.returned = 0;
+        call.done = false;
     }
+    if (calls.empty() || (!IsOpen() && !Return()))
+        return;
+    std::vector<std::uint8_t> requests;
+    for (const SCall &call : calls) {
+        if (call.input.size() > kPanelMaxInput)
+            continue; // refused here, never sent
+        const std::vector<std::uint8_t> request = EncodePanelRequest(call.code, call.input);
+        requests.insert(requests.end(), request.begin(), request.end());
+    }
+    if (requests.empty())
+        return;
+    if (!SendAll(requests.data(), requests.size())) {
+        Lose();
+        return;
+    }
+    for (SCall &call : calls) {
+        if (call.input.size() <= kPanelMaxInput && !ReceiveAnswer(call)) {
+            Lose(); // out of step with the daemon: nothing later on this connection could be trusted
+            return;
+        }
+    }
+}
+
+bool CSocketPanelDevice::ReceiveAnswer(SCall &call)
+{
+    std::array<std::uint8_t, kPanelHeaderSize + kPanelMaxOutput> answer{};
+    if (!ReceiveAll(answer.data(), kPanelHeaderSize))
+        return false;
     const std::uint32_t length =
         answer[4] | answer[5] << 8 | answer[6] << 16 | static_cast<std::uint32_t>(answer[7]) << 24;
-    if (length > kPanelMaxOutput || !ReceiveAll(answer.data() + kPanelHeaderSize, length)) {
-        Lose(); // out of step with the daemon: nothing later on this connection could be trusted
+    if (length > kPanelMaxOutput || !ReceiveAll(answer.data() + kPanelHeaderSize, length))
         return false;
-    }
     // The daemon answers on this connection: a later loss starts again from the first pause.
     m_lostPath.clear();
     m_returnPause = m_firstReturnPause;
     const PanelParse<PanelAnswer> parse =
         DecodePanelAnswer(std::span<const std::uint8_t>(answer.data(), kPanelHeaderSize + length));
     if (parse.status != PanelDecode::Complete || parse.message.result != kPanelResultSuccess ||
-        parse.message.output.size() > output.size())
-        return false;
-    std::copy(parse.message.output.begin(), parse.message.output.end(), output.begin());
-    returned = parse.message.output.size();
+        parse.message.output.size() > call.output.size())
+        return true;
+    std::copy(parse.message.output.begin(), parse.message.output.end(), call.output.begin());
+    call.returned = parse.message.output.size();
+    call.done = true;
     return true;
 }

@@ -11,10 +11,11 @@
 // system's hardware driver); when nobody listens the device does not open.
 //
 // Each Control call sends one request and blocks until its answer arrives, at most the timeout for each
-// send and receive. A broken connection, a timeout or a malformed answer closes the device, and later
-// calls fail at once. A device lost that way comes back by itself, so that a daemon that was restarted or
-// was once too slow to answer serves the player again: after a pause, the next Control call connects to
-// the same socket again. The pause doubles after each return that fails, up to kLongestReturnPauseMs, so
+// send and receive; ControlAll sends all its requests in one write and then reads their answers in turn,
+// so the daemon is woken once for them and the caller waits once. A broken connection, a timeout or a
+// malformed answer closes the device, and later calls fail at once. A device lost that way comes back by
+// itself, so that a daemon that was restarted or was once too slow to answer serves the player again:
+// after a pause, the next Control call connects to the same socket again. The pause doubles after each return that fails, up to kLongestReturnPauseMs, so
 // a daemon that hangs costs one timeout now and then, not one on every call. Close ends that for good.
 // Not thread-safe. Never raises SIGPIPE.
 class CSocketPanelDevice : public CPanelDevice
@@ -37,6 +38,7 @@ class CSocketPanelDevice : public CPanelDevice
     bool IsOpen() const override { return m_fd >= 0; }
     bool Control(std::uint32_t code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                  std::size_t &returned) override;
+    void ControlAll(std::span<SCall> calls) override;
 
     void SetTimeout(int milliseconds)
     {
@@ -60,6 +62,8 @@ class CSocketPanelDevice : public CPanelDevice
     bool Connect(const std::string &path);
     bool SendAll(const std::uint8_t *data, std::size_t size);
     bool ReceiveAll(std::uint8_t *data, std::size_t size);
+    // Reads one answer into call; false when the connection can no longer be trusted.
+    bool ReceiveAnswer(SCall &call);
     void ApplyTimeout();
     void CloseSocket();
     void Lose();
