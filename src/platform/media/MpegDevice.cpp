@@ -321,8 +321,28 @@ bool CMpegDevice::StartAt(std::int64_t frame)
     return true;
 }
 
+void CMpegDevice::SetReplayGain(const SReplayGainSetting &setting)
+{
+    {
+        std::lock_guard lock(m_gainMutex);
+        m_gainSetting = setting;
+    }
+    m_gainChanged.store(true);
+}
+
+void CMpegDevice::TakeGainChange()
+{
+    if (!m_gainChanged.exchange(false))
+        return;
+    std::lock_guard lock(m_gainMutex);
+    m_stream->SetGain(ChooseGainStage(m_stream->GainTags(), m_gainSetting));
+    if (m_next)
+        m_next->SetGain(ChooseGainStage(m_next->GainTags(), m_gainSetting));
+}
+
 void CMpegDevice::Fill()
 {
+    TakeGainChange();
     // Writes until the output is full or the data ends; a command waiting cuts it short.
     for (;;) {
         if (m_chunkPos == m_chunkFrames) {
