@@ -34,8 +34,8 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
                        "and stay-on-top are not used."));
     const QCommandLineOption replayGain(
         QStringList{QStringLiteral("replaygain")},
-        QStringLiteral("Even out loudness by the files' ReplayGain: track, album (the track's\n"
-                       "gain where a file has no album gain) or off. Remembered, as the choice in\n"
+        QStringLiteral("Even out loudness by the files' ReplayGain: track, album (the track's "
+                       "gain where a file has no album gain) or off. Remembered, as the choice in "
                        "the playlist window's Options > ReplayGain menu is."),
         QStringLiteral("track|album|off"));
     const QCommandLineOption preamp(

@@ -223,10 +223,12 @@ float LimitSample(float x)
     const float size = std::fabs(x);
     if (size <= kLimiterKnee)
         return x;
-    // Slope 1 at the knee, so the bend is not heard as a step; tanh keeps the rest below full scale.
+    // Slope 1 at the knee, so the bend is not heard as a step, then ever flatter towards full scale. A
+    // hyperbola rather than tanh: tanh reaches full scale in float (and so clips) only 6 dB above it, this
+    // only some 50 dB above, beyond any gain a tag may give.
     constexpr float kRoom = 1.0f - kLimiterKnee;
-    const float bent = kLimiterKnee + kRoom * std::tanh((size - kLimiterKnee) / kRoom);
-    return std::copysign(bent, x);
+    const float over = size - kLimiterKnee;
+    return std::copysign(kLimiterKnee + kRoom * over / (over + kRoom), x);
 }
 
 void ApplyGainStage(const SGainStage &stage, std::int16_t *samples, std::size_t count)

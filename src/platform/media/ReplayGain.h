@@ -58,7 +58,7 @@ inline constexpr float kLimiterKnee = 0.891250938f;
 SGainStage ChooseGainStage(const SReplayGainTags &tags, const SReplayGainSetting &setting);
 
 // A sample as a fraction of full scale, through the limiter: unchanged up to the knee, above it bent smoothly
-// towards full scale, which it never reaches.
+// towards full scale, which it reaches only some 50 dB above it (in 16-bit samples).
 float LimitSample(float x);
 
 // Applies the stage to count interleaved 16-bit samples in place, rounding to the nearest and clipping at full
