@@ -59,4 +59,7 @@ class IMediaService
     // now on, and of the open one from its next decoded frames. Any thread; does no I/O and does not wait for
     // the device beyond a command under way. A service without a gain stage ignores it.
     virtual void SetReplayGain(const SReplayGainSetting &setting) { (void)setting; }
+    // The ReplayGain that the open file states (after a continuation is heard, the new file's); none when no
+    // file is open. Any thread; does no I/O.
+    virtual SReplayGainTags TrackGain() const { return {}; }
 };

@@ -124,6 +124,12 @@ void CMediaService::SetReplayGain(const SReplayGainSetting &setting)
         m_device->SetReplayGain(setting);
 }
 
+SReplayGainTags CMediaService::TrackGain() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_device ? m_device->GainTags() : SReplayGainTags{};
+}
+
 int CMediaService::Mode() const
 {
     std::lock_guard lock(m_mutex);

@@ -34,6 +34,7 @@ class CMediaService final : public IMediaService
     // Opens path on the caller's thread, then queues it on the device (see IMediaService::Continue).
     int Continue(const std::string &path, IMediaNotifyTarget *notify) override;
     void SetReplayGain(const SReplayGainSetting &setting) override;
+    SReplayGainTags TrackGain() const override;
 
     // kMediaModeNotOpen, or the open device's mode (kMediaModeStopped, kMediaModePlaying, kMediaModePaused).
     // Any thread; does no I/O.

@@ -82,6 +82,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     std::uint32_t LengthMs() const;
     std::uint32_t PositionMs() const;
     int Mode() const; // kMediaModeStopped, kMediaModePlaying or kMediaModePaused
+    SReplayGainTags GainTags() const; // of the track being heard
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -102,6 +103,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
         Clock::time_point time{};
         bool running = false; // the output is playing, so the clock carries heard forward (up to written)
         std::int64_t length = 0; // of the track being heard
+        SReplayGainTags gainTags; // of the same
     };
 
     CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output);
