@@ -238,12 +238,22 @@ void ApplyGainStage(const SGainStage &stage, std::int16_t *samples, std::size_t 
     constexpr float kFull = 32768.0f;
     constexpr float kKnee = kLimiterKnee * kFull;
     const float scale = stage.scale;
+    // Rounded by hand, halves away from zero: nearbyint is a library call on the baseline x86-64 and cost
+    // more than the rest of the stage; this loop the compiler turns into vector code.
+    const auto store = [](float v) {
+        v = std::clamp(v, -kFull, kFull - 1.0f);
+        return static_cast<std::int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
+    };
+    if (!stage.limit) {
+        for (std::size_t i = 0; i < count; ++i)
+            samples[i] = store(samples[i] * scale);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         float v = samples[i] * scale;
-        if (stage.limit && std::fabs(v) > kKnee)
+        if (std::fabs(v) > kKnee)
             v = LimitSample(v / kFull) * kFull;
-        v = std::nearbyint(v);
-        samples[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+        samples[i] = store(v);
     }
 }
 

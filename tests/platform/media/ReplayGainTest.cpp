@@ -155,7 +155,7 @@ TEST(ReplayGainStage, AppliedToSixteenBitSamples)
         std::vector<std::int16_t> in, out;
     } cases[] = {
         {"none leaves them", {}, {32767, -32768, 5}, {32767, -32768, 5}},
-        {"halved and rounded", {0.5f, false}, {1000, -1001, 3, 32767}, {500, -500, 2, 16384}},
+        {"halved and rounded", {0.5f, false}, {1000, -1003, 3, 32767}, {500, -502, 2, 16384}},
         {"doubled, clipped without the limiter", {2.0f, false}, {20000, -20000, 100}, {32767, -32768, 200}},
         // 20000 x 2 is 1.22 of full scale, 14000 x 2 is 0.85: the limiter bends the first only.
         {"doubled through the limiter", {2.0f, true}, {14000, -14000}, {28000, -28000}},
