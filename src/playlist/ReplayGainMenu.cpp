@@ -26,8 +26,8 @@ void AddReplayGainMenu(QMenu &options, IPlaylistHost &host)
     gain->setObjectName(QStringLiteral("mReplayGain"));
     auto *modes = new QActionGroup(gain);
     const std::pair<EReplayGainMode, QString> kModes[] = {{EReplayGainMode::Off, QObject::tr("Off")},
-                                                         {EReplayGainMode::Track, QObject::tr("Track Gain")},
-                                                         {EReplayGainMode::Album, QObject::tr("Album Gain")}};
+                                                          {EReplayGainMode::Track, QObject::tr("Track Gain")},
+                                                          {EReplayGainMode::Album, QObject::tr("Album Gain")}};
     for (const auto &[mode, text] : kModes) {
         QAction *action = gain->addAction(text);
         action->setObjectName(QStringLiteral("mReplayGain%1").arg(static_cast<int>(mode)));

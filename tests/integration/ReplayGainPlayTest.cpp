@@ -200,5 +200,6 @@ TEST(ReplayGainPlay, ARaiseWithoutAPeakIsLimitedNotClipped)
     std::size_t start = 0;
     while (start * 2 < heard.size() && std::abs(heard[start * 2]) < 200)
         ++start;
-    EXPECT_GT(LevelDb(heard, start + frames / 4, start + frames * 3 / 4), LevelDb(plain, frames / 4, frames * 3 / 4) + 1);
+    EXPECT_GT(LevelDb(heard, start + frames / 4, start + frames * 3 / 4),
+              LevelDb(plain, frames / 4, frames * 3 / 4) + 1);
 }

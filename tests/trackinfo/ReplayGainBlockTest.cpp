@@ -1,6 +1,6 @@
 // The Edit Track dialog's ReplayGain line: shown with what the file states, absent where it states nothing.
-#include "edittrack/EditTrackDlg.h"
 #include "edittrack/ReplayGainBlock.h"
+#include "edittrack/EditTrackDlg.h"
 
 #include <QLineEdit>
 

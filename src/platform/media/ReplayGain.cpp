@@ -298,7 +298,9 @@ SReplayGainTags ParseId3v2ReplayGain(const unsigned char *bytes, std::size_t siz
     const int headerSize = version == 2 ? 6 : 10;
     while (end - p >= headerSize && p[0] != 0) {
         const std::string id(reinterpret_cast<const char *>(p), idSize);
-        std::uint32_t frameSize = version == 2 ? BigEndian(p + 3, 3) : version == 3 ? BigEndian(p + 4, 4) : SyncSafe(p + 4);
+        std::uint32_t frameSize = version == 2   ? BigEndian(p + 3, 3)
+                                  : version == 3 ? BigEndian(p + 4, 4)
+                                                 : SyncSafe(p + 4);
         const int format = version == 2 ? 0 : p[9];
         p += headerSize;
         if (frameSize > static_cast<std::size_t>(end - p))

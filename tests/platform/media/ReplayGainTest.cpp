@@ -117,7 +117,10 @@ TEST(ReplayGainStage, GainPeakAndLimiterByModeAndPreamp)
         {"untagged plays as it is, preamp or not", Tags(std::nullopt, std::nullopt), {M::Track, 6.0}, 0.0, false},
         {"peak caps the scale at full scale", Tags(plus10peak, std::nullopt), {M::Track, 0.0}, Db(2.0), false},
         {"peak caps the preamp too", Tags(SReplayGainValue{0.0, 0.5}, std::nullopt), {M::Album, 12.0}, Db(2.0), false},
-        {"peak below the cap changes nothing", Tags(SReplayGainValue{3.0, 0.5}, std::nullopt), {M::Track, 0.0}, 3.0,
+        {"peak below the cap changes nothing",
+         Tags(SReplayGainValue{3.0, 0.5}, std::nullopt),
+         {M::Track, 0.0},
+         3.0,
          false},
         {"a raise without a peak is limited", Tags(plus6, std::nullopt), {M::Track, 0.0}, 6.0, true},
         {"a cut needs no limiter", Tags(minus6, std::nullopt), {M::Track, 3.0}, -3.0, false},
@@ -202,16 +205,15 @@ TEST(ReplayGainTags, Id3v2FramesByVersionAndEncoding)
          std::nullopt, std::nullopt},
         {"2.2 TXX", Tag(2, "TXX" + std::string("\0\0\x1b", 3) + Txxx("replaygain_track_gain", "1.5 dB")), 1.5, 0.0,
          std::nullopt, std::nullopt},
-        {"2.3 unsynchronised tag",
-         unsynced, -6.5, 0.0, std::nullopt, std::nullopt},
+        {"2.3 unsynchronised tag", unsynced, -6.5, 0.0, std::nullopt, std::nullopt},
         {"gains beyond reason and no numbers are none",
-         Tag(4, txxx(4, "replaygain_track_gain", "1e300 dB") + txxx(4, "replaygain_album_gain", "loud")),
-         std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"a frame longer than the tag ends the walk",
-         Tag(4, txxx(4, "replaygain_track_gain", "-2 dB") + "TXXX" + SyncSafe(1000) + "\0\0"s), -2.0, 0.0,
-         std::nullopt, std::nullopt},
-        {"other descriptions", Tag(4, txxx(4, "replaygain_reference_loudness", "89.0 dB")), std::nullopt,
+         Tag(4, txxx(4, "replaygain_track_gain", "1e300 dB") + txxx(4, "replaygain_album_gain", "loud")), std::nullopt,
          std::nullopt, std::nullopt, std::nullopt},
+        {"a frame longer than the tag ends the walk",
+         Tag(4, txxx(4, "replaygain_track_gain", "-2 dB") + "TXXX" + SyncSafe(1000) + "\0\0"s), -2.0, 0.0, std::nullopt,
+         std::nullopt},
+        {"other descriptions", Tag(4, txxx(4, "replaygain_reference_loudness", "89.0 dB")), std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt},
         {"not a tag", "ID4\4\0\0\0\0\0\0", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
@@ -284,8 +286,34 @@ TEST(ReplayGainService, DecodedSamplesCarryEachFilesGain)
         const double scale = std::pow(10.0, db / 20.0);
         int worst = 0;
         for (std::size_t i = 0; i < plain.samples.size(); ++i)
-            worst = std::max(worst, static_cast<int>(std::lround(std::abs(played[from + i] - plain.samples[i] * scale))));
+            worst =
+                std::max(worst, static_cast<int>(std::lround(std::abs(played[from + i] - plain.samples[i] * scale))));
         EXPECT_LE(worst, 1) << db;
     }
+    Send(service, "close mpeg");
+}
+
+// Chosen while a track plays, the gain reaches it once the output has played what it held.
+TEST(ReplayGainService, ASettingChosenWhilePlayingReachesTheTrack)
+{
+    ASSERT_TRUE(Files().Made());
+    const SDecoded plain = DecodeReference(Files().Path("txxx.mp3"));
+    auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, true});
+    CCaptureOutput &capture = *output;
+    CMediaService service(std::move(output));
+    CNoticeRecorder notices;
+    ASSERT_EQ(Send(service, OpenCommand(Files().Path("txxx.mp3"))), 0);
+    ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    service.SetReplayGain({EReplayGainMode::Track, 0.0});
+    ASSERT_EQ(notices.WaitFor(1, std::chrono::seconds(10)), std::vector<int>{kMediaNotifySuccessful});
+    const std::vector<std::int16_t> played = capture.Heard();
+    ASSERT_EQ(played.size(), plain.samples.size());
+    // The start as it was, the last half second at the track gain, -6 dB.
+    EXPECT_EQ(played[100], plain.samples[100]);
+    int worst = 0;
+    for (std::size_t i = played.size() - plain.rate; i < played.size(); ++i)
+        worst = std::max(worst, static_cast<int>(std::lround(std::abs(played[i] - plain.samples[i] * 0.501187))));
+    EXPECT_LE(worst, 1);
     Send(service, "close mpeg");
 }
