@@ -4,6 +4,7 @@
 
 #include "platform/res/Resources.h"
 #include "edittrack/EditTrackDlg.h"
+#include "edittrack/ReplayGainBlock.h"
 
 #include <QMouseEvent>
 
@@ -12,6 +13,7 @@ void CPlayerDlg::EditTrack()
     if (!State().m_playing)
         return;
     CEditTrackDlg dialog(State().m_info, this);
+    AddReplayGainBlock(dialog, m_platform.m_media->TrackGain()); // as the device read it: no I/O here
     dialog.exec(); // always ends as Cancel, after which the display is restored
     m_display.ShowNormal();
 }

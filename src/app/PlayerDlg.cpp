@@ -58,7 +58,9 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_mediaNotices.SetHandler([this](int flags) { m_transport.OnMediaNotice(flags); });
     m_transport.SetMediaNotifyTarget(&m_mediaNotices);
-    m_transport.SetGapless(LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath)).m_gapless);
+    const SPlaybackSettings playback = LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath));
+    m_transport.SetGapless(playback.m_gapless);
+    m_transport.SetReplayGain(playback.m_replayGain);
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });

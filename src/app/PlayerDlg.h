@@ -160,6 +160,8 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void ReleasePlaylistButton() override;
     bool Gapless() const override { return State().m_gapless; }
     void SetGapless(bool on) override;
+    SReplayGainSetting ReplayGain() const override { return State().m_replayGain; }
+    void SetReplayGain(const SReplayGainSetting &setting) override;
 
     // ---- Set-up (PlayerDlg.cpp, Skin.cpp, Readouts.cpp) ----
     void BuildControls();

@@ -173,3 +173,11 @@ void CPlayerDlg::SetGapless(bool on)
     settings.m_gapless = on;
     SavePlaybackSettings(QString::fromStdString(m_platform.m_settingsPath), settings);
 }
+
+void CPlayerDlg::SetReplayGain(const SReplayGainSetting &setting)
+{
+    m_transport.SetReplayGain(setting);
+    SPlaybackSettings settings = LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath));
+    settings.m_replayGain = setting;
+    SavePlaybackSettings(QString::fromStdString(m_platform.m_settingsPath), settings);
+}

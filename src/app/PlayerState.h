@@ -6,6 +6,7 @@
 // it through CPlayerDlg::State() and change it only through the player's
 // operations.
 
+#include "platform/media/ReplayGain.h"
 #include "trackinfo/TrackInfo.h"
 
 #include <string>
@@ -46,6 +47,8 @@ struct SPlayerState {
     // Gapless play (a setting): the end-of-track rule's next entry is handed to the media service while the
     // output still plays the end of the current one, and shown when its first sample is heard.
     bool m_gapless = true;
+    // ReplayGain (a setting), which the media service applies to what it decodes.
+    SReplayGainSetting m_replayGain;
     // The entry handed over and not yet heard (-1: none), its path and its information read in advance; and
     // whether the end test has already found the current track ended once while it was queued.
     int m_queuedIndex = -1;

@@ -288,6 +288,12 @@ void CTransport::SetGapless(bool on)
     m_state.m_gapless = on;
 }
 
+void CTransport::SetReplayGain(const SReplayGainSetting &setting)
+{
+    m_state.m_replayGain = setting;
+    m_platform.m_media->SetReplayGain(setting);
+}
+
 void CTransport::OnMediaNotice(int flags)
 {
     if (flags == kMediaNotifyDecoded)

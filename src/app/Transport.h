@@ -59,6 +59,9 @@ class CTransport
     // continuation is queued. Must outlive the media service's devices.
     void SetMediaNotifyTarget(IMediaNotifyTarget *target) { m_notifyTarget = target; }
     void SetGapless(bool on);
+    // ReplayGain: kept in the state and handed to the media service, which applies it from its next decoded
+    // frames on.
+    void SetReplayGain(const SReplayGainSetting &setting);
     // A notice of the media service, delivered on the GUI thread: the end of decoding queues the entry the
     // end-of-track rule would start, the continuation's first sample heard shows it.
     void OnMediaNotice(int flags);

@@ -1,5 +1,6 @@
 #include "desktop/CommandLine.h"
 
+#include "settings/PlaybackSettings.h"
 #include "settings/TagCodePageOption.h"
 
 #include <QCommandLineParser>
@@ -31,12 +32,24 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
         QStringLiteral("On a Wayland desktop, run as a native Wayland client rather than through\n"
                        "XWayland: the compositor then places the windows, and the remembered places\n"
                        "and stay-on-top are not used."));
+    const QCommandLineOption replayGain(
+        QStringList{QStringLiteral("replaygain")},
+        QStringLiteral("Even out loudness by the files' ReplayGain: track, album (the track's "
+                       "gain where a file has no album gain) or off. Remembered, as the choice in "
+                       "the playlist window's Options > ReplayGain menu is."),
+        QStringLiteral("track|album|off"));
+    const QCommandLineOption preamp(
+        QStringList{QStringLiteral("preamp")},
+        QStringLiteral("Add DB decibels (-15 to 15) to the ReplayGain of every file. Remembered."),
+        QStringLiteral("DB"));
     // The toolkit reads -platform itself; it is let through, not explained.
     QCommandLineOption platform(QStringList{QStringLiteral("platform")}, QString(), QStringLiteral("name"));
     platform.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(enqueue);
     parser.addOption(wayland);
+    parser.addOption(replayGain);
+    parser.addOption(preamp);
     parser.addOption(platform);
     parser.addOption(help);
     parser.addOption(version);
@@ -73,6 +86,23 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
     line.m_enqueue = parser.isSet(enqueue);
     line.m_wayland = parser.isSet(wayland);
     line.m_platformChosen = parser.isSet(platform);
+    const auto usage = [&line](const std::string &text) {
+        line.m_action = SCommandLine::EAction::Error;
+        line.m_text = "kestrofon: " + text + "\nTry 'kestrofon --help' for more.\n";
+        return line;
+    };
+    if (parser.isSet(replayGain)) {
+        const std::string value = parser.value(replayGain).toStdString();
+        line.m_replayGain = ParseReplayGainMode(value);
+        if (!line.m_replayGain)
+            return usage("--replaygain: '" + value + "' is none of track, album, off");
+    }
+    if (parser.isSet(preamp)) {
+        const std::string value = parser.value(preamp).toStdString();
+        line.m_preampDb = ParsePreampDb(value);
+        if (!line.m_preampDb)
+            return usage("--preamp: '" + value + "' is not a number of decibels from -15 to 15");
+    }
     if (parser.isSet(QStringLiteral("tag-codepage")))
         line.m_tagCodePage = parser.value(QStringLiteral("tag-codepage")).toStdString();
     // The paths come from argv itself, so names that are not valid text in
@@ -86,7 +116,8 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
             continue;
         }
         if (!optionsEnded && (std::strcmp(arg, "--tag-codepage") == 0 || std::strcmp(arg, "-platform") == 0 ||
-                              std::strcmp(arg, "--platform") == 0)) {
+                              std::strcmp(arg, "--platform") == 0 || std::strcmp(arg, "--replaygain") == 0 ||
+                              std::strcmp(arg, "--preamp") == 0)) {
             ++i; // its value
             continue;
         }

@@ -1,5 +1,6 @@
 // kestrofon: the player.
-//   kestrofon [--enqueue] [--wayland] [--tag-codepage NAME] [FILE|FOLDER|PLAYLIST.m3u ...]
+//   kestrofon [--enqueue] [--wayland] [--tag-codepage NAME] [--replaygain=MODE] [--preamp=DB]
+//             [FILE|FOLDER|PLAYLIST.m3u ...]
 // The named files join the playlist and the first plays; when a player already
 // runs for this user, they are handed to it instead.
 #include "app/PlayerApp.h"
@@ -8,6 +9,7 @@
 #include "desktop/DesktopSession.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/OpenFiles.h"
+#include "settings/PlaybackSettings.h"
 #include "settings/Settings.h"
 #include "settings/TagCodePageOption.h"
 #include "platform/res/Resources.h"
@@ -104,6 +106,9 @@ int main(int argc, char *argv[])
     // A code page this system cannot use is refused before anything else.
     if (!ApplyTagCodePage(line.m_tagCodePage, DefaultSettingsPath()))
         return kUsageErrorExit;
+    // ReplayGain chosen here is remembered, as the code page is and as the menu's choice is: the player has
+    // no choice that lasts for one run only, and the menu shows what is stored.
+    RememberReplayGain(DefaultSettingsPath(), line.m_replayGain, line.m_preampDb);
 
     const SExpandedPaths files = ExpandPaths(line.m_paths);
     for (const std::string &missing : files.m_missing)

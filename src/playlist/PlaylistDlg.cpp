@@ -6,6 +6,7 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/ListFile.h"
 #include "playlist/PlaylistBox.h"
+#include "playlist/ReplayGainMenu.h"
 #include "widgets/DialogControls.h"
 #include "widgets/DisplayText.h"
 
@@ -141,6 +142,7 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
         m_host->SetGapless(!m_host->Gapless());
         gapless->setChecked(m_host->Gapless());
     });
+    AddReplayGainMenu(*options, *m_host);
 }
 
 void CPlaylistDlg::OnInitDialog()

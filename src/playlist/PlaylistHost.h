@@ -4,6 +4,8 @@
 // itself to the playlist window it makes, which never needs the player
 // window's own header.
 
+#include "platform/media/ReplayGain.h"
+
 #include <string>
 
 class IPlaylistHost
@@ -21,6 +23,9 @@ class IPlaylistHost
     // Gapless track changes, a setting the playlist window's menu turns on and off.
     virtual bool Gapless() const { return false; }
     virtual void SetGapless(bool on) { (void)on; }
+    // ReplayGain and its pre-amplification, a setting the same menu chooses.
+    virtual SReplayGainSetting ReplayGain() const { return {}; }
+    virtual void SetReplayGain(const SReplayGainSetting &setting) { (void)setting; }
 
   protected:
     ~IPlaylistHost() = default;

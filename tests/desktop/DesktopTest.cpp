@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <filesystem>
 
 namespace
@@ -75,6 +76,45 @@ TEST(CommandLine, ActionsAndPaths)
     EXPECT_TRUE(platform.m_platformChosen);
     EXPECT_FALSE(platform.m_wayland);
     EXPECT_EQ(platform.m_paths, std::vector<std::string>{"a.mp3"});
+}
+
+// --replaygain and --preamp take a value, after "=" or as the next argument, and refuse any other with a
+// message that names the option.
+TEST(CommandLine, ReplayGainOptions)
+{
+    using A = SCommandLine::EAction;
+    using M = EReplayGainMode;
+    const struct {
+        std::vector<const char *> args;
+        A action;
+        std::optional<M> mode;
+        std::optional<double> preamp;
+    } cases[] = {
+        {{"--replaygain=track", "a.mp3"}, A::Run, M::Track, std::nullopt},
+        {{"--replaygain", "ALBUM", "a.mp3"}, A::Run, M::Album, std::nullopt},
+        {{"--replaygain=off", "--preamp=+6", "a.mp3"}, A::Run, M::Off, 6.0},
+        {{"--preamp", "-2.5", "a.mp3"}, A::Run, std::nullopt, -2.5},
+        {{"a.mp3"}, A::Run, std::nullopt, std::nullopt},
+        {{"--replaygain=loud", "a.mp3"}, A::Error, std::nullopt, std::nullopt},
+        {{"--replaygain="}, A::Error, std::nullopt, std::nullopt},
+        {{"--preamp=16"}, A::Error, std::nullopt, std::nullopt},
+        {{"--preamp=3dB"}, A::Error, std::nullopt, std::nullopt},
+        {{"--preamp=nan"}, A::Error, std::nullopt, std::nullopt},
+        {{"--preamp"}, A::Error, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const SCommandLine line = Parse(c.args);
+        EXPECT_EQ(line.m_action, c.action);
+        if (c.action == A::Run) {
+            EXPECT_EQ(line.m_replayGain, c.mode);
+            EXPECT_EQ(line.m_preampDb, c.preamp);
+            EXPECT_EQ(line.m_paths, std::vector<std::string>{"a.mp3"});
+        } else {
+            const std::string option = std::string(c.args[0]).substr(0, std::string(c.args[0]).find('='));
+            EXPECT_NE(line.m_text.find(option), std::string::npos) << line.m_text;
+        }
+    }
 }
 
 TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)

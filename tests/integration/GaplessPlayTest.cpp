@@ -3,6 +3,7 @@
 // the time readout and the panel's elapsed time change to the new track when its first sample is heard.
 #include "../app/PlayerTestSupport.h"
 #include "../platform/mixer/TestSink.h"
+#include "support/MonitorRecording.h"
 #include "support/SeamCheck.h"
 
 #include "platform/media/CaptureOutput.h"
@@ -79,41 +80,6 @@ seam::Samples Decode(const std::string &path, long *rateOut = nullptr)
         *rateOut = rate;
     return out;
 }
-
-// parec on the test sink's monitor, 44.1 kHz stereo, into a file; stopped by its own PID.
-class CMonitorRecording
-{
-  public:
-    explicit CMonitorRecording(std::string path) : m_path(std::move(path))
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || dup2(fd, 1) < 0)
-                _exit(127);
-            execlp("parec", "parec", "--device=kestrofon_null.monitor", "--raw", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=20", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-    }
-    ~CMonitorRecording() { Stop(); }
-    seam::Samples Stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-        const std::string bytes = ReadBytes(m_path);
-        seam::Samples samples(bytes.size() / 2);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-        return samples;
-    }
-
-  private:
-    std::string m_path;
-    pid_t m_pid = -1;
-};
 
 // The largest difference the sink's mixing makes to a sample, and the shortest run of silent frames that
 // counts as a gap (noise, and the mixing's rounding, may give a lone zero frame).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/MediaCodes.h"
+#include "platform/media/ReplayGain.h"
 
 #include <cstddef>
 #include <string>
@@ -53,4 +54,12 @@ class IMediaService
         (void)notify;
         return kMediaErrNotReady;
     }
+
+    // ReplayGain (see ReplayGain.h): applied to the decoded samples of every file opened or continued from
+    // now on, and of the open one from its next decoded frames. Any thread; does no I/O and does not wait for
+    // the device beyond a command under way. A service without a gain stage ignores it.
+    virtual void SetReplayGain(const SReplayGainSetting &setting) { (void)setting; }
+    // The ReplayGain that the open file states (after a continuation is heard, the new file's); none when no
+    // file is open. Any thread; does no I/O.
+    virtual SReplayGainTags TrackGain() const { return {}; }
 };

@@ -60,7 +60,10 @@ int CMediaService::SendString(std::string_view command, char *reply, std::size_t
                 return kMediaErrTimeout;
             m_output = std::move(fresh);
         }
-        return CMpegDevice::Open(parsed.path, m_output, m_device);
+        const int result = CMpegDevice::Open(parsed.path, m_output, m_device);
+        if (m_device)
+            m_device->SetReplayGain(m_gain);
+        return result;
     }
     if (!m_device)
         return kMediaErrNotOpen;
@@ -108,7 +111,23 @@ int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
     std::lock_guard lock(m_mutex);
     if (!m_device)
         return kMediaErrNotOpen;
+    // Its own gain: each track of a list is evened out by what it says of itself.
+    stream->SetGain(ChooseGainStage(stream->GainTags(), m_gain));
     return m_device->Continue(std::move(stream), notify);
+}
+
+void CMediaService::SetReplayGain(const SReplayGainSetting &setting)
+{
+    std::lock_guard lock(m_mutex);
+    m_gain = setting;
+    if (m_device)
+        m_device->SetReplayGain(setting);
+}
+
+SReplayGainTags CMediaService::TrackGain() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_device ? m_device->GainTags() : SReplayGainTags{};
 }
 
 int CMediaService::Mode() const

@@ -33,6 +33,8 @@ class CMediaService final : public IMediaService
     int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *notify) override;
     // Opens path on the caller's thread, then queues it on the device (see IMediaService::Continue).
     int Continue(const std::string &path, IMediaNotifyTarget *notify) override;
+    void SetReplayGain(const SReplayGainSetting &setting) override;
+    SReplayGainTags TrackGain() const override;
 
     // kMediaModeNotOpen, or the open device's mode (kMediaModeStopped, kMediaModePlaying, kMediaModePaused).
     // Any thread; does no I/O.
@@ -44,4 +46,5 @@ class CMediaService final : public IMediaService
     mutable std::mutex m_mutex; // one command at a time
     std::shared_ptr<IAudioOutput> m_output;
     std::shared_ptr<CMpegDevice> m_device;
+    SReplayGainSetting m_gain;
 };

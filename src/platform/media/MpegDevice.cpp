@@ -37,6 +37,7 @@ CMpegDevice::CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IA
     m_snapshot.mode = kMediaModeStopped;
     m_snapshot.time = Clock::now();
     m_snapshot.length = m_length;
+    m_snapshot.gainTags = m_stream->GainTags();
 }
 
 int CMpegDevice::Open(const std::string &path, std::shared_ptr<IAudioOutput> output,
@@ -148,6 +149,12 @@ std::uint32_t CMpegDevice::PositionMs() const
     }
     heard = std::clamp<std::int64_t>(heard, 0, s.length);
     return static_cast<std::uint32_t>(heard * 1000 / m_rate);
+}
+
+SReplayGainTags CMpegDevice::GainTags() const
+{
+    std::lock_guard lock(m_snapshotMutex);
+    return m_snapshot.gainTags;
 }
 
 int CMpegDevice::Mode() const
@@ -321,8 +328,28 @@ bool CMpegDevice::StartAt(std::int64_t frame)
     return true;
 }
 
+void CMpegDevice::SetReplayGain(const SReplayGainSetting &setting)
+{
+    {
+        std::lock_guard lock(m_gainMutex);
+        m_gainSetting = setting;
+    }
+    m_gainChanged.store(true);
+}
+
+void CMpegDevice::TakeGainChange()
+{
+    if (!m_gainChanged.exchange(false))
+        return;
+    std::lock_guard lock(m_gainMutex);
+    m_stream->SetGain(ChooseGainStage(m_stream->GainTags(), m_gainSetting));
+    if (m_next)
+        m_next->SetGain(ChooseGainStage(m_next->GainTags(), m_gainSetting));
+}
+
 void CMpegDevice::Fill()
 {
+    TakeGainChange();
     // Writes until the output is full or the data ends; a command waiting cuts it short.
     for (;;) {
         if (m_chunkPos == m_chunkFrames) {
@@ -383,6 +410,10 @@ void CMpegDevice::PassSeam(std::int64_t delay)
     // The continuation becomes the track: its frames are counted from its own start.
     m_stream = std::move(m_next);
     m_length = m_stream->LengthFrames();
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        m_snapshot.gainTags = m_stream->GainTags();
+    }
     m_written -= m_seamAt;
     m_base = 0;
     m_seamAt = -1;

@@ -75,9 +75,14 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     // ends when the output answers again; until then it keeps its share of the output.
     void Discard(std::chrono::milliseconds wait);
 
+    // The ReplayGain setting, for the track being heard and one queued. Any thread; does not wait for the
+    // device. It takes effect at the next decode: what the output holds already (its buffer) plays as it was.
+    void SetReplayGain(const SReplayGainSetting &setting);
+
     std::uint32_t LengthMs() const;
     std::uint32_t PositionMs() const;
     int Mode() const; // kMediaModeStopped, kMediaModePlaying or kMediaModePaused
+    SReplayGainTags GainTags() const; // of the track being heard
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -98,6 +103,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
         Clock::time_point time{};
         bool running = false; // the output is playing, so the clock carries heard forward (up to written)
         std::int64_t length = 0; // of the track being heard
+        SReplayGainTags gainTags; // of the same
     };
 
     CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output);
@@ -124,6 +130,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     void NotifyEarly(int flags);
     void Publish(int mode, std::int64_t heard, bool running);
     void DrainWake();
+    void TakeGainChange();
 
     // Immutable after Open, but for the stream and its length, which the device thread replaces at a seam.
     std::shared_ptr<CMpegStream> m_stream;
@@ -148,6 +155,10 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
 
     std::mutex m_notifyMutex; // held while a notice is delivered
     bool m_discarded = false;
+
+    std::mutex m_gainMutex;
+    SReplayGainSetting m_gainSetting;
+    std::atomic<bool> m_gainChanged{false};
 
     std::thread m_thread; // joined once closed in time, detached when let go of while stuck
 

@@ -129,6 +129,7 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
+    s->m_gainTags = ReadReplayGainTags(s->m_reader.file);
     s->m_reader.limit = LeadingTagSize(s->m_reader.file) + kFirstFrameSearch + kLargestFrame;
     s->m_reader.endTags = s->m_reader.file.Size() - kEndTagsRead;
     if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
@@ -174,8 +175,10 @@ long CMpegStream::Read(std::int16_t *dest, std::size_t maxFrames)
     for (int attempt = 0; attempt < 16; ++attempt) {
         size_t done = 0;
         const int err = mpg123_read(m_handle, reinterpret_cast<unsigned char *>(dest), maxFrames * frameBytes, &done);
-        if (done > 0)
+        if (done > 0) {
+            ApplyGainStage(m_gain, dest, done / sizeof(std::int16_t));
             return static_cast<long>(done / frameBytes);
+        }
         if (err == MPG123_DONE)
             return 0;
         // A format notice carries no samples; the format is fixed, so it is the same one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/BufferedFile.h"
+#include "platform/media/ReplayGain.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,10 @@ class CMpegStream
     unsigned Rate() const { return m_rate; }
     unsigned Channels() const { return m_channels; }
     std::int64_t LengthFrames() const { return m_length; }
+    // The file's ReplayGain, read at the open, and the stage that Read applies to what it decodes (none
+    // until set).
+    const SReplayGainTags &GainTags() const { return m_gainTags; }
+    void SetGain(const SGainStage &stage) { m_gain = stage; }
 
     // Moves decoding to frame (0 <= frame <= length). Returns false when the file cannot be sought.
     bool Seek(std::int64_t frame);
@@ -57,4 +62,6 @@ class CMpegStream
     unsigned m_rate = 0;
     unsigned m_channels = 0;
     std::int64_t m_length = 0;
+    SReplayGainTags m_gainTags;
+    SGainStage m_gain;
 };
