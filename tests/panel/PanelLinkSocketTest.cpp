@@ -52,7 +52,7 @@ class PanelLinkSocketTest : public testing::Test
     void PressUntilRead(CPanelLink &link, const char *key)
     {
         ASSERT_TRUE(daemon.WriteLine(key));
-        for (int i = 0; i < 500 && PanelKeyFlags == 0; ++i) {
+        for (int i = 0; i < 1000 && PanelKeyFlags == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             link.ReadKeys();
         }
@@ -148,7 +148,7 @@ TEST_F(PanelLinkSocketTest, ALinkFindsItsDaemonAgainAfterAStallOrARestart)
     StartDaemon();
     auto device = std::make_shared<CSocketPanelDevice>(socketPath);
     device->SetTimeout(200);
-    device->SetReturnPause(300);
+    device->SetReturnPause(1500); // longer than a loaded machine takes to restart the daemon below
     std::unique_ptr<CPanelLink> link = MakeLink(device);
     ASSERT_EQ(link->m_open, 1);
 

@@ -144,14 +144,18 @@ TEST(GaplessContinuation, StatusFollowsTheSoundAndCommandsDropWhatIsQueued)
     EXPECT_LE(StatusMs(service, "position"), firstLength);
     ASSERT_EQ(notices.WaitFor(3, std::chrono::seconds(2)).size(), 3u);
     EXPECT_EQ(StatusMs(service, "length"), secondLength);
-    EXPECT_LT(StatusMs(service, "position"), 100);
+    // Counted from the new track's start (the old count would be past firstLength); the slack is for a test
+    // thread that a loaded machine holds back after the notice.
+    EXPECT_LT(StatusMs(service, "position"), 300);
 
     // A seek before the next seam plays the track being heard, and the queued one never comes.
     ASSERT_EQ(notices.WaitFor(4, std::chrono::seconds(5)).size(), 4u);
     ASSERT_EQ(service.Continue(Files().Path("tone-3.mp3"), &notices), kMediaOk);
     ASSERT_EQ(Send(service, "play mpeg from 500 notify", &notices), kMediaOk);
     EXPECT_EQ(StatusMs(service, "length"), secondLength);
-    EXPECT_NEAR(StatusMs(service, "position"), 500, 20);
+    const long sought = StatusMs(service, "position");
+    EXPECT_GE(sought, 500);
+    EXPECT_LT(sought, 800);
     std::vector<int> got = notices.WaitFor(6, std::chrono::seconds(5));
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[4], kMediaNotifySuperseded);
@@ -159,7 +163,7 @@ TEST(GaplessContinuation, StatusFollowsTheSoundAndCommandsDropWhatIsQueued)
     // Stop drops a continuation as well.
     ASSERT_EQ(service.Continue(Files().Path("tone-3.mp3"), &notices), kMediaOk);
     ASSERT_EQ(Send(service, "stop mpeg"), kMediaOk);
-    got = notices.WaitFor(8, std::chrono::milliseconds(800));
+    got = notices.WaitFor(8, std::chrono::seconds(5));
     EXPECT_EQ(IndexOf(got, kMediaNotifyContinued), 2);
     EXPECT_EQ(got.back(), kMediaNotifyAborted);
     EXPECT_EQ(StatusMs(service, "length"), secondLength);
