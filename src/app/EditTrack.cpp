@@ -11,7 +11,7 @@ void CPlayerDlg::EditTrack()
 {
     if (!State().m_playing)
         return;
-    CEditTrackDlg dialog(State().m_info, this);
+    CEditTrackDlg dialog(State().m_info, State().m_description, this);
     dialog.exec(); // always ends as Cancel, after which the display is restored
     m_display.ShowNormal();
 }

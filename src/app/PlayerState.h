@@ -6,6 +6,7 @@
 // it through CPlayerDlg::State() and change it only through the player's
 // operations.
 
+#include "trackinfo/TrackDescription.h"
 #include "trackinfo/TrackInfo.h"
 
 #include <string>
@@ -23,8 +24,11 @@ struct SPlayerState {
 
     // The path of the entry that plays (or played last), as the list holds it.
     std::string m_currentPath;
-    // The current track's fields, and the title that scrolls while it plays.
+    // The current track's fields (the ID3v1 tag's, as the frame walk found
+    // them), what its tags say (ID3v2 over ID3v1, without the picture), and
+    // the title that scrolls while it plays.
     CTrackInfo m_info;
+    STrackDescription m_description;
     std::string m_scrollTitle;
     // The length replied at the track's start: in milliseconds, and as the
     // 32-bit seconds the time readout and the end test use.
@@ -51,5 +55,6 @@ struct SPlayerState {
     int m_queuedIndex = -1;
     std::string m_queuedPath;
     CTrackInfo m_queuedInfo;
+    STrackDescription m_queuedDescription;
     bool m_queuedEndSeen = false;
 };

@@ -97,6 +97,7 @@ extern "C" __attribute__((visibility("default"))) int KestrofonId3v2DescribeFd(i
         PutText(*out, kId3v2Artist, tag->artist());
         PutText(*out, kId3v2Album, tag->album());
         PutText(*out, kId3v2Genre, tag->genre());
+        PutText(*out, kId3v2Comment, tag->comment());
         out->trackNumber = static_cast<int>(std::min(tag->track(), 99999u));
         out->year = static_cast<int>(std::min(tag->year(), 99999u));
         if (out->withPicture != 0) {

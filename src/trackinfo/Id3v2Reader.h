@@ -29,6 +29,7 @@ enum EId3v2Field : int {
     kId3v2Genre,
     kId3v2PictureMime,
     kId3v2Picture,
+    kId3v2Comment,
 };
 
 struct SId3v2Description {

@@ -49,16 +49,3 @@ std::string FileTitle(const std::string &path)
         name.resize(dot);
     return name;
 }
-
-std::string ScrollingTitle(const std::string &id3v1Title, const std::string &path)
-{
-    const auto blank = [](const std::string &s) {
-        return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\0'; });
-    };
-    if (!blank(id3v1Title))
-        return id3v1Title;
-    std::string title = Id3v2Title(path);
-    if (!blank(title))
-        return title;
-    return FileTitle(path);
-}

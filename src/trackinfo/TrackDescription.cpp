@@ -49,6 +49,7 @@ void FillFromId3v1(const unsigned char *tag, STrackDescription &description)
     fill(description.title, tag + 3, 30);
     fill(description.artist, tag + 33, 30);
     fill(description.album, tag + 63, 30);
+    fill(description.comment, tag + 97, tag[125] == 0 ? 28 : 30);
     if (description.genre.empty() && tag[127] < kGenreCount)
         description.genre = kGenreNames[tag[127]];
     if (description.trackNumber == 0 && tag[125] == 0)
@@ -91,6 +92,7 @@ extern "C" void PutField(void *context, int field, const char *bytes, std::size_
                           : field == kId3v2Artist      ? &d.artist
                           : field == kId3v2Album       ? &d.album
                           : field == kId3v2Genre       ? &d.genre
+                          : field == kId3v2Comment     ? &d.comment
                           : field == kId3v2PictureMime ? &d.pictureMime
                           : field == kId3v2Picture     ? &d.picture
                                                        : nullptr;
@@ -135,7 +137,8 @@ STrackDescription DescribeTrack(const std::string &path, bool withPicture)
         description.year = std::max(fields.year, 0);
         description.lengthMs = fields.lengthMs;
         // A field of blanks says nothing; the ID3v1 tag may say more.
-        for (std::string *text : {&description.title, &description.artist, &description.album, &description.genre})
+        for (std::string *text :
+             {&description.title, &description.artist, &description.album, &description.genre, &description.comment})
             if (Blank(*text))
                 text->clear();
         if (description.picture.empty())
@@ -146,6 +149,11 @@ STrackDescription DescribeTrack(const std::string &path, bool withPicture)
     if (hasId3v1)
         FillFromId3v1(id3v1, description);
     return description;
+}
+
+std::string TrackTitle(const STrackDescription &description, const std::string &path)
+{
+    return description.title.empty() ? FileTitle(path) : description.title;
 }
 
 std::string EntryText(const STrackDescription &description, const std::string &path)

@@ -13,8 +13,9 @@ struct STrackDescription {
     std::string artist;
     std::string album;
     std::string genre;
-    int trackNumber = 0; // 0: none
-    int year = 0;        // 0: none
+    std::string comment;
+    int trackNumber = 0;        // 0: none
+    int year = 0;               // 0: none
     std::int64_t lengthMs = -1; // -1: not known
     std::string pictureMime;    // the embedded front picture (or the first one), empty when none
     std::string picture;        // its bytes; only read when asked for
@@ -31,3 +32,7 @@ STrackDescription DescribeTrack(const std::string &path, bool withPicture = fals
 // is no artist, and the file's name without its folder and ".mp3" when there
 // is no title.
 std::string EntryText(const STrackDescription &description, const std::string &path);
+
+// The title a track is shown by (the scrolling title, MPRIS): its title, else
+// the file's name without its folder and ".mp3".
+std::string TrackTitle(const STrackDescription &description, const std::string &path);
