@@ -41,7 +41,6 @@ std::string Id3v1Text(const unsigned char *field, std::size_t length)
 // The ID3v1 fields fill what is still empty in description.
 void FillFromId3v1(const unsigned char *tag, STrackDescription &description)
 {
-    description.hasId3v1 = true;
     const auto fill = [](std::string &field, const unsigned char *bytes, std::size_t length) {
         if (field.empty())
             field = Id3v1Text(bytes, length);
@@ -110,9 +109,7 @@ Id3v2Describer *Describer()
     static Id3v2Describer *const describer = reinterpret_cast<Id3v2Describer *>(Id3v2ModuleEntry(kId3v2DescribeSymbol));
     return describer;
 }
-} // namespace
-
-STrackDescription DescribeTrack(const std::string &path, bool withPicture)
+STrackDescription Describe(const std::string &path, bool withPicture, bool fillFromId3v1)
 {
     STrackDescription description;
     const int fd = OpenTrackFile(path);
@@ -146,9 +143,21 @@ STrackDescription DescribeTrack(const std::string &path, bool withPicture)
     } else {
         ::close(fd);
     }
-    if (hasId3v1)
+    if (hasId3v1 && fillFromId3v1)
         FillFromId3v1(id3v1, description);
+    description.hasId3v1 = hasId3v1;
     return description;
+}
+} // namespace
+
+STrackDescription DescribeTrack(const std::string &path, bool withPicture)
+{
+    return Describe(path, withPicture, true);
+}
+
+STrackDescription DescribeId3v2(const std::string &path, bool withPicture)
+{
+    return Describe(path, withPicture, false);
 }
 
 std::string TrackTitle(const STrackDescription &description, const std::string &path)

@@ -28,6 +28,10 @@ struct STrackDescription {
 // OpenTrackFile accepts is read. withPicture also reads the embedded picture.
 STrackDescription DescribeTrack(const std::string &path, bool withPicture = false);
 
+// The ID3v2 tag alone, for reports that tell the two tags apart: no ID3v1
+// field fills in (hasId3v1 still says whether the file has that tag).
+STrackDescription DescribeId3v2(const std::string &path, bool withPicture = false);
+
 // The text an entry is shown by: "Artist - Title", the title alone when there
 // is no artist, and the file's name without its folder and ".mp3" when there
 // is no title.
