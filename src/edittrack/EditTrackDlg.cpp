@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -144,6 +145,11 @@ void CEditTrackDlg::ShowDescription(const STrackDescription &description)
     m_fromId3v2->setObjectName(QStringLiteral("fromId3v2"));
     m_fromId3v2->setToolTip(tr("The file has no ID3v1 tag: these fields are its ID3v2 tag's"));
     m_fromId3v2->setForegroundRole(QPalette::PlaceholderText);
+    // A point smaller than the fields, so the title keeps most of its field; the whole title is its tooltip.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    m_fromId3v2->setFont(small);
+    title->setToolTip(title->text());
     const int width = m_fromId3v2->sizeHint().width();
     const QRect inside = title->rect().adjusted(2, 1, -3, -1);
     m_fromId3v2->setGeometry(inside.right() - width, inside.top(), width, inside.height());
