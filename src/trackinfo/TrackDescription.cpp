@@ -109,6 +109,8 @@ Id3v2Describer *Describer()
     static Id3v2Describer *const describer = reinterpret_cast<Id3v2Describer *>(Id3v2ModuleEntry(kId3v2DescribeSymbol));
     return describer;
 }
+
+// The tags of path; the ID3v1 tag fills what ID3v2 leaves empty when asked to.
 STrackDescription Describe(const std::string &path, bool withPicture, bool fillFromId3v1)
 {
     STrackDescription description;
