@@ -5,6 +5,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,51 @@
 #include <string>
 #include <type_traits>
 #include <unistd.h>
+
+namespace
+{
+// TagLib looks for the first MPEG frame (and for a tag before it) by reading on until it finds one, so a big
+// file with no audio in it (4 GB of zeros, a video) would be read to its end. The stream it is given reads
+// only so many bytes in all: the ID3v2 tag that its header announces, and a few hundred kilobytes more for
+// the first frames and the tags at the end. Past that it reads as the end of the file.
+class CBoundedStream : public TagLib::IOStream
+{
+  public:
+    CBoundedStream(int fd) : m_file(fd, true)
+    {
+        if (!m_file.isOpen())
+            return;
+        const TagLib::ByteVector header = m_file.readBlock(10);
+        m_file.seek(0);
+        m_left = kBeyondTheTag;
+        if (header.size() == 10 && header.startsWith("ID3"))
+            m_left += 10 + ((header[6] & 0x7Full) << 21 | (header[7] & 0x7Full) << 14 | (header[8] & 0x7Full) << 7 |
+                            (header[9] & 0x7Full));
+    }
+    TagLib::FileName name() const override { return m_file.name(); }
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        const unsigned long granted = static_cast<unsigned long>(std::min<unsigned long long>(length, m_left));
+        m_left -= granted;
+        return granted == 0 ? TagLib::ByteVector() : m_file.readBlock(granted);
+    }
+    void writeBlock(const TagLib::ByteVector &) override {}
+    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override {}
+    void removeBlock(unsigned long, unsigned long) override {}
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return m_file.isOpen(); }
+    void seek(long offset, Position p) override { m_file.seek(offset, p); }
+    void clear() override { m_file.clear(); }
+    long tell() const override { return m_file.tell(); }
+    long length() override { return m_file.length(); }
+    void truncate(long) override {}
+
+  private:
+    static constexpr unsigned long long kBeyondTheTag = 512 * 1024;
+    TagLib::FileStream m_file; // owns the descriptor
+    unsigned long long m_left = 0;
+};
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) std::size_t KestrofonId3v2TitleFd(int fd, char *buffer,
                                                                                     std::size_t size)
@@ -21,7 +67,7 @@ extern "C" __attribute__((visibility("default"))) std::size_t KestrofonId3v2Titl
         buffer[0] = '\0';
     try {
         // Read-only: the player never writes a tag. The stream owns the descriptor from here on.
-        TagLib::FileStream stream(fd, true);
+        CBoundedStream stream(fd);
         if (!stream.isOpen()) {
             ::close(fd);
             return 0;
@@ -77,7 +123,7 @@ extern "C" __attribute__((visibility("default"))) int KestrofonId3v2DescribeFd(i
 {
     static_assert(std::is_same_v<decltype(KestrofonId3v2DescribeFd), Id3v2Describer>);
     try {
-        TagLib::FileStream stream(fd, true);
+        CBoundedStream stream(fd);
         if (!stream.isOpen()) {
             ::close(fd);
             return 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -135,6 +136,15 @@ TEST(TrackDescription, WhatIsNoReadableFileIsDescribedAsSuch)
         EXPECT_EQ(d.title, "");
         EXPECT_EQ(d.lengthMs, -1);
     }
+    // Files with no audio to find: TagLib would read all of them looking for a first frame.
+    const std::string sparse = dir.Write("sparse.mp3", "");
+    ASSERT_EQ(::truncate(sparse.c_str(), std::int64_t(4) << 30), 0);
+    const std::string tagThenZeros = dir.Write("tag-then-zeros.mp3", Id3v2Tag({{"TIT2", "Before Nothing"}}));
+    ASSERT_EQ(::truncate(tagThenZeros.c_str(), std::int64_t(4) << 30), 0);
+    EXPECT_FALSE(DescribeTrack(sparse).hasId3v2);
+    EXPECT_EQ(DescribeTrack(sparse).lengthMs, -1);
+    EXPECT_EQ(DescribeTrack(tagThenZeros).title, "Before Nothing");
+
     const STrackDescription d = DescribeTrack(garbage);
     EXPECT_TRUE(d.readable);
     EXPECT_FALSE(d.hasId3v1);
