@@ -139,9 +139,10 @@ void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
     read->m_info = m_state.m_info;
     try {
         std::thread([read] {
+            // The tags first: they are read in a bounded time, and the title should not wait for a long walk.
+            STrackDescription description = DescribeTrack(read->m_path);
             CTrackInfo info = read->m_info;
             ::LoadTrackInfo(read->m_path, info, &read->m_stop);
-            STrackDescription description = DescribeTrack(read->m_path);
             std::string title = TrackTitle(description, read->m_path);
             const std::lock_guard<std::mutex> lock(read->m_lock);
             read->m_info = std::move(info);

@@ -212,10 +212,7 @@ TEST_F(KeyboardTest, EveryControlHasAHintNamingItsKey)
     EXPECT_EQ(hintAt(display), "Track details: double-click (I)");
     h.SetEntries({Fixture("id3v1-1.mp3")});
     p.PlayCurrent();
-    for (int i = 0; i < 200 && !p.State().m_description.readable; ++i) { // the tags may come late on a busy machine
-        QTest::qWait(10);
-        p.OnTick(CPlayerDlg::kTimerPosition);
-    }
+    WaitForTags(p);
     const STrackDescription &d = p.State().m_description;
     ASSERT_FALSE(d.title.empty());
     EXPECT_EQ(hintAt(title), d.artist + " - " + d.title + "\nTrack details: double-click (I)");

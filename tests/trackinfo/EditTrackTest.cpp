@@ -181,11 +181,7 @@ TEST(EditTrack, TitleAndFieldsOverTheTagFixtures)
         h.SetEntries({Fixture((std::string("tags/") + c.file).c_str())});
         p.PlayCurrent();
         ASSERT_TRUE(p.State().m_playing);
-        // On a busy machine the tags may come after the start stopped waiting: the position ticks take them.
-        for (int i = 0; i < 200 && !p.State().m_description.readable; ++i) {
-            QTest::qWait(10);
-            p.OnTick(CPlayerDlg::kTimerPosition);
-        }
+        WaitForTags(p);
         EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, c.scrolled);
 
         CEditTrackDlg dlg(p.State().m_info, p.State().m_description);
