@@ -33,7 +33,7 @@ test=(
   # the fuzz targets (libFuzzer)
   clang libclang-rt-dev
   # the scripts that make the fixtures and the icon's pictures
-  python3 python3-mutagen sox lame twolame librsvg2-bin
+  python3 sox lame twolame librsvg2-bin python3-mutagen
   # the peers the benchmarks measure against
   mpg123 mp3info ffmpeg hyperfine
 )

@@ -12,7 +12,7 @@ void CPlayerDlg::EditTrack()
 {
     if (!State().m_playing)
         return;
-    CEditTrackDlg dialog(State().m_info, this);
+    CEditTrackDlg dialog(State().m_info, State().m_description, this);
     AddReplayGainBlock(dialog, m_platform.m_media->TrackGain()); // as the device read it: no I/O here
     dialog.exec(); // always ends as Cancel, after which the display is restored
     m_display.ShowNormal();

@@ -7,6 +7,8 @@
 
 #include "widgets/SkinImage.h"
 
+#include <QKeySequence>
+
 #include <algorithm>
 
 namespace
@@ -68,4 +70,12 @@ bool CPlayerDlg::OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat
     // The pictures follow the key at once, not at the next mouse move.
     RefreshPictures();
     return true;
+}
+
+QString CPlayerDlg::KeyFor(int command)
+{
+    for (const SKey &k : kKeys)
+        if (k.m_command == command)
+            return QKeySequence(k.m_key).toString(QKeySequence::NativeText);
+    return {};
 }

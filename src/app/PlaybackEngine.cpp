@@ -6,16 +6,17 @@
 #include "platform/files/TrackFile.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TagTitle.h"
+#include "trackinfo/TrackDescription.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 void CTransport::CloseTrack()
 {
@@ -34,8 +35,8 @@ void CTransport::OpenTrack(const std::string &path)
 // gapless play (OnMediaNotice).
 void CTransport::PlayFrom(int offsetMs)
 {
-    m_platform.m_media->SendString(offsetMs == 0 ? "play mpeg from 0 notify" : "play mpeg from 2000 notify", nullptr,
-                                   0, m_notifyTarget);
+    m_platform.m_media->SendString(offsetMs == 0 ? "play mpeg from 0 notify" : "play mpeg from 2000 notify", nullptr, 0,
+                                   m_notifyTarget);
 }
 
 // Files of a plain bitrate start at once; files without frames or of 256
@@ -73,13 +74,16 @@ void CTransport::BeginTracking()
     m_view.Notify(IPlayerNotices::EChange::Track);
 }
 
-// Reads the file's frames and tag into the track-information fields. A file
-// that cannot be opened keeps the previous bitrate and genre. The title to
-// scroll falls back to the ID3v2 title, then to the file's name.
+// Reads the file's frames and tag into the track-information fields, and its
+// tags into the description. A file that cannot be opened keeps the previous
+// bitrate and genre. The title to scroll is the description's (the whole
+// ID3v2 title where there is one, not the ID3v1 tag's 30 bytes), else the
+// file's name.
 void CTransport::LoadTrackInfo(const std::string &path)
 {
     ::LoadTrackInfo(path, m_state.m_info);
-    m_state.m_scrollTitle = ScrollingTitle(m_state.m_info.m_infoTitle, path);
+    m_state.m_description = DescribeTrack(path);
+    m_state.m_scrollTitle = TrackTitle(m_state.m_description, path);
 }
 
 // The frame walk and the title read of one track start, shared with the
@@ -92,6 +96,7 @@ struct CTransport::SInfoRead {
     std::atomic<bool> m_stop{false};
     std::string m_path;
     CTrackInfo m_info;
+    STrackDescription m_description;
     std::string m_title;
 };
 
@@ -134,11 +139,14 @@ void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
     read->m_info = m_state.m_info;
     try {
         std::thread([read] {
+            // The tags first: they are read in a bounded time, and the title should not wait for a long walk.
+            STrackDescription description = DescribeTrack(read->m_path);
             CTrackInfo info = read->m_info;
             ::LoadTrackInfo(read->m_path, info, &read->m_stop);
-            std::string title = ScrollingTitle(info.m_infoTitle, read->m_path);
+            std::string title = TrackTitle(description, read->m_path);
             const std::lock_guard<std::mutex> lock(read->m_lock);
             read->m_info = std::move(info);
+            read->m_description = std::move(description);
             read->m_title = std::move(title);
             read->m_finished = true;
             read->m_done.notify_all();
@@ -157,6 +165,7 @@ void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
     }
     if (read->m_finished) {
         m_state.m_info = std::move(read->m_info);
+        m_state.m_description = std::move(read->m_description);
         m_state.m_scrollTitle = std::move(read->m_title);
         return;
     }
@@ -164,6 +173,7 @@ void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
     lock.unlock();
     CMp3File none;
     FillTrackInfo(none, false, path, m_state.m_info);
+    m_state.m_description = {};
     m_state.m_scrollTitle = FileTitle(path);
     m_pendingInfo = std::move(read);
 }
@@ -179,8 +189,10 @@ bool CTransport::TakeLateTrackInfo()
     }
     if (m_pendingInfo->m_path == m_state.m_currentPath && m_state.m_playing) {
         m_state.m_info = std::move(m_pendingInfo->m_info);
+        m_state.m_description = std::move(m_pendingInfo->m_description);
         m_state.m_scrollTitle = std::move(m_pendingInfo->m_title);
         m_view.ShowTitle(m_state.m_scrollTitle);
+        m_view.Notify(IPlayerNotices::EChange::State); // the desktop hears the title that came late
     }
     m_pendingInfo.reset();
     return true;

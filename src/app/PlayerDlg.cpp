@@ -134,6 +134,7 @@ void CPlayerDlg::OnInitDialog()
     SetUpTimeReadout();
     SetUpVolumeReadout();
     SetUpTitle();
+    SetUpHints();
     m_places->Manage(*m_playlist, QStringLiteral("playlist"), {kPlaylistPosX, 0}, this);
     m_playlist->OnInitDialog();
     CPopupCloser::Watch(*this);

@@ -41,6 +41,7 @@
 #include <vector>
 
 class CBitmap;
+class QHelpEvent;
 class CStaticControl;
 class CPlaylistDlg;
 class CPlaylistModel;
@@ -71,6 +72,10 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     // A key on the window: true when it was one of the player's keys, whose
     // operation then ran (the same one as its button's).
     bool OnKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+    // The key that runs a control's command ("X"), empty when none does; and
+    // the control's tooltip: what it does, and that key.
+    static QString KeyFor(int command);
+    static QString Hint(int id);
 
     // ---- The player's operations ----
     const SPlayerState &State() const { return m_transport.State(); }
@@ -124,6 +129,7 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     static QRect DisplayRect();
 
   protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -169,6 +175,8 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void SetUpTitle();
     void SetUpTimeReadout();
     void SetUpVolumeReadout();
+    void SetUpHints();
+    bool ShowHint(QHelpEvent *event);
     // The skin widget bound to a control id, null for the plain controls.
     CStaticControl *SkinControl(int id);
     void AutoHideTick();

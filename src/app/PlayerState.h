@@ -7,6 +7,7 @@
 // operations.
 
 #include "platform/media/ReplayGain.h"
+#include "trackinfo/TrackDescription.h"
 #include "trackinfo/TrackInfo.h"
 
 #include <string>
@@ -24,8 +25,11 @@ struct SPlayerState {
 
     // The path of the entry that plays (or played last), as the list holds it.
     std::string m_currentPath;
-    // The current track's fields, and the title that scrolls while it plays.
+    // The current track's fields (the ID3v1 tag's, as the frame walk found
+    // them), what its tags say (ID3v2 over ID3v1, without the picture), and
+    // the title that scrolls while it plays.
     CTrackInfo m_info;
+    STrackDescription m_description;
     std::string m_scrollTitle;
     // The length replied at the track's start: in milliseconds, and as the
     // 32-bit seconds the time readout and the end test use.
@@ -54,5 +58,6 @@ struct SPlayerState {
     int m_queuedIndex = -1;
     std::string m_queuedPath;
     CTrackInfo m_queuedInfo;
+    STrackDescription m_queuedDescription;
     bool m_queuedEndSeen = false;
 };

@@ -5,7 +5,7 @@
 #include "panel/PanelPresenter.h"
 #include "platform/media/MediaCodes.h"
 #include "playlist/PlaylistModel.h"
-#include "trackinfo/TagTitle.h"
+#include "trackinfo/TrackDescription.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +340,7 @@ void CTransport::QueueContinuation()
     m_state.m_queuedPath = path;
     m_state.m_queuedInfo = m_state.m_info;
     ::LoadTrackInfo(path, m_state.m_queuedInfo);
+    m_state.m_queuedDescription = DescribeTrack(path);
     m_state.m_queuedEndSeen = false;
 }
 
@@ -356,7 +357,8 @@ void CTransport::ContinuationHeard()
     m_state.m_currentPath = m_state.m_queuedPath;
     m_view.RedrawList();
     m_state.m_info = m_state.m_queuedInfo;
-    m_state.m_scrollTitle = ScrollingTitle(m_state.m_info.m_infoTitle, m_state.m_currentPath);
+    m_state.m_description = m_state.m_queuedDescription;
+    m_state.m_scrollTitle = TrackTitle(m_state.m_description, m_state.m_currentPath);
     m_view.ShowTitle(m_state.m_scrollTitle);
     BeginTracking();
     UpdatePosition();
@@ -397,8 +399,7 @@ void CTransport::SeekTo(double seconds)
     // No seek to a closed device: the position timer stays off.
     if (!m_state.m_playing || std::isnan(seconds))
         return;
-    const std::string command =
-        SeekCommand(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
+    const std::string command = SeekCommand(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
     // Playing from a position resumes a paused track.
     if (m_state.m_paused) {
         m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);

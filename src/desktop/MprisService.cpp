@@ -1,6 +1,7 @@
 #include "desktop/MprisService.h"
 
 #include "app/PlayerDlg.h"
+#include "desktop/CoverArt.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/HandOverAdaptor.h"
 #include "desktop/MprisPlayerAdaptor.h"
@@ -8,7 +9,8 @@
 #include "desktop/OpenFiles.h"
 #include "playlist/PlaylistDlg.h"
 #include "playlist/PlaylistModel.h"
-#include "trackinfo/GenreNames.h"
+#include "trackinfo/TagTitle.h"
+#include "trackinfo/TrackDescription.h"
 #include "volume/MasterVolume.h"
 #include "widgets/DisplayText.h"
 
@@ -19,15 +21,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <sys/stat.h>
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <sys/stat.h>
 
 namespace
 {
 constexpr double kMicroseconds = 1e6;
 constexpr qsizetype kMaxUriLength = 3 * PATH_MAX + 32;
-}
+} // namespace
 
 CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
     : m_player(player), m_bus(std::move(bus)), m_root(std::make_unique<CDBusCallHolder>()),
@@ -44,10 +47,12 @@ CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
     m_announce.setSingleShot(true);
     m_announce.setInterval(0);
     connect(&m_announce, &QTimer::timeout, this, &CMprisService::AnnounceChanges);
+    m_coverReader.setMaxThreadCount(1);
 
     if (!m_player.State().m_currentPath.empty() && m_player.State().m_playing) {
         m_trackPath = m_player.State().m_currentPath;
         m_trackSerial = 1;
+        ReadCover();
     }
     m_announced = PlayerProperties();
     m_player.SetNotices(this);
@@ -56,6 +61,9 @@ CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
 
 CMprisService::~CMprisService()
 {
+    // A reader that is running ends before the service does; what it posts is dropped with the service.
+    m_coverReader.clear();
+    m_coverReader.waitForDone();
     m_player.SetNotices(nullptr);
     m_player.Playlist().RemoveObserver(this);
     m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
@@ -129,23 +137,27 @@ QVariantMap CMprisService::Metadata() const
     const SPlayerState &state = m_player.State();
     if (!state.m_playing)
         return metadata;
-    const CTrackInfo &info = state.m_info;
+    // The description is UTF-8 already (ID3v1 bytes decoded by the tag code page); the file's name is bytes.
+    const STrackDescription &d = state.m_description;
     const QByteArray path(state.m_currentPath.data(), static_cast<qsizetype>(state.m_currentPath.size()));
     metadata.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + QUrl::toPercentEncoding(path, "/")));
-    metadata.insert(QStringLiteral("mpris:length"),
-                    static_cast<qlonglong>(std::llround(std::max(0.0f, state.m_trackLength) * kMicroseconds)));
-    if (!info.m_infoTitle.empty())
-        metadata.insert(QStringLiteral("xesam:title"), DisplayText(info.m_infoTitle));
-    if (!info.m_infoArtist.empty())
-        metadata.insert(QStringLiteral("xesam:artist"), QStringList{DisplayText(info.m_infoArtist)});
-    if (!info.m_infoAlbum.empty())
-        metadata.insert(QStringLiteral("xesam:album"), DisplayText(info.m_infoAlbum));
-    if (info.m_infoGenreItem > 0 && info.m_infoGenreItem <= kGenreCount)
-        metadata.insert(QStringLiteral("xesam:genre"),
-                        QStringList{QString::fromLatin1(kGenreNames[info.m_infoGenreItem - 1])});
-    const int track = std::atoi(info.m_infoTrack.c_str());
-    if (track > 0)
-        metadata.insert(QStringLiteral("xesam:trackNumber"), track);
+    // The media service's length where it told one, else the tags' estimate.
+    const double lengthUs = state.m_trackLength > 0.0f ? state.m_trackLength * kMicroseconds
+                            : d.lengthMs > 0           ? d.lengthMs * 1000.0
+                                                       : 0.0;
+    metadata.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(std::llround(lengthUs)));
+    metadata.insert(QStringLiteral("xesam:title"),
+                    d.title.empty() ? DisplayText(FileTitle(state.m_currentPath)) : QString::fromStdString(d.title));
+    if (!d.artist.empty())
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(d.artist)});
+    if (!d.album.empty())
+        metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(d.album));
+    if (!d.genre.empty())
+        metadata.insert(QStringLiteral("xesam:genre"), QStringList{QString::fromStdString(d.genre)});
+    if (d.trackNumber > 0)
+        metadata.insert(QStringLiteral("xesam:trackNumber"), d.trackNumber);
+    if (!m_coverUrl.isEmpty() && m_coverTrack == state.m_currentPath)
+        metadata.insert(QStringLiteral("mpris:artUrl"), m_coverUrl);
     return metadata;
 }
 
@@ -334,6 +346,7 @@ void CMprisService::OnPlayerChange(EChange change)
         if (m_player.State().m_currentPath != m_trackPath || m_trackSerial == 0) {
             m_trackPath = m_player.State().m_currentPath;
             ++m_trackSerial;
+            ReadCover();
         } else if (!m_wasPaused) { // not a resume
             jumped = true;         // the same track again (a restart, a repeat): its position jumped back
         }
@@ -342,6 +355,37 @@ void CMprisService::OnPlayerChange(EChange change)
     if (jumped)
         emit m_playerAdaptor->Seeked(PositionUs());
     m_announce.start();
+}
+
+void CMprisService::ReadCover()
+{
+    m_coverReader.clear(); // a picture no longer wanted is not read
+    m_coverTrack = m_player.State().m_currentPath;
+    m_coverUrl.clear();
+    const std::string path = m_coverTrack;
+    const QString folder = CoverCacheFolder();
+    m_coverReader.start([this, path, folder] {
+        QString file;
+        try {
+            const STrackDescription d = DescribeTrack(path, true);
+            if (!d.picture.empty())
+                file = CoverFile(d.picture, folder);
+        } catch (const std::bad_alloc &) {
+            return; // no memory for the picture: the track goes without
+        }
+        if (file.isEmpty())
+            return;
+        const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, url] {
+                if (path != m_coverTrack)
+                    return; // another track meanwhile
+                m_coverUrl = url;
+                m_announce.start();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CMprisService::OnPlaylistChanged(const PlaylistChange &)

@@ -20,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -102,6 +103,9 @@ class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObs
   private:
     QVariantMap PlayerProperties() const;
     QDBusObjectPath TrackId() const;
+    // Reads the current track's embedded picture off the GUI thread (a big picture or a slow disk must not
+    // stall the window) and announces its file when it is written.
+    void ReadCover();
 
     CPlayerDlg &m_player;
     QDBusConnection m_bus;
@@ -114,4 +118,8 @@ class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObs
     std::string m_trackPath; // the path of the track the id below names
     int m_trackSerial = 0;
     bool m_wasPaused = false; // at the last notice
+    std::string m_coverTrack; // the track whose picture m_coverUrl is (or is being read for)
+    QString m_coverUrl;       // empty while it is read, and for a track without a picture
+    // One reader at a time; emptied and waited for before anything else of the service goes.
+    QThreadPool m_coverReader;
 };

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +94,66 @@ CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, QWidget *parent)
     if (!m_genreCombo) // the table is built in; this only keeps a broken one from crashing
         m_genreCombo = new CFixedCombo(this);
     OnInitDialog(info);
+    AddHints(info);
+}
+
+CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, const STrackDescription &description, QWidget *parent)
+    : CEditTrackDlg(info, parent)
+{
+    if (description.hasId3v2 && !description.hasId3v1)
+        ShowDescription(description);
+}
+
+// The report's lines are the tools' too and stay as they are; its numbers are said in words where the pointer
+// rests on it.
+void CEditTrackDlg::AddHints(const CTrackInfo &info)
+{
+    if (auto *report = findChild<QPlainTextEdit *>(DialogControlName(kReport)); report && !info.m_infoSummary.empty())
+        report->setToolTip(QString::fromUtf8(info.m_infoSummary));
+}
+
+// The ID3v2 tag's fields in place of the empty ID3v1 ones, and the mark that says so. The mark sits at the
+// title field's right end, inside it, so the table's places stay as they are.
+void CEditTrackDlg::ShowDescription(const STrackDescription &description)
+{
+    const auto set = [this](int id, const std::string &text) {
+        if (auto *edit = findChild<QLineEdit *>(DialogControlName(id))) {
+            edit->setText(QString::fromUtf8(text));
+            edit->setCursorPosition(0);
+        }
+    };
+    set(kTitle, description.title);
+    set(kArtist, description.artist);
+    set(kAlbum, description.album);
+    set(kComment, description.comment);
+    set(kYear, description.year > 0 ? std::to_string(description.year) : std::string());
+    set(kTrack, std::to_string(description.trackNumber));
+    const QString genre = QString::fromUtf8(description.genre);
+    const int item = genre.isEmpty() ? 0 : m_genreCombo->findText(genre, Qt::MatchFixedString);
+    if (item >= 0) {
+        m_genreCombo->setCurrentIndex(item);
+    } else {
+        m_genreCombo->setCurrentIndex(0);
+        m_genreCombo->setEditText(genre); // a genre of ID3v2's own, not in the list
+    }
+    m_genreCombo->lineEdit()->setCursorPosition(0);
+
+    auto *title = findChild<QLineEdit *>(DialogControlName(kTitle));
+    if (!title)
+        return;
+    m_fromId3v2 = new QLabel(tr("(from ID3v2)"), title);
+    m_fromId3v2->setObjectName(QStringLiteral("fromId3v2"));
+    m_fromId3v2->setToolTip(tr("The file has no ID3v1 tag: these fields are its ID3v2 tag's"));
+    m_fromId3v2->setForegroundRole(QPalette::PlaceholderText);
+    // A point smaller than the fields, so the title keeps most of its field; the whole title is its tooltip.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    m_fromId3v2->setFont(small);
+    title->setToolTip(title->text());
+    const int width = m_fromId3v2->sizeHint().width();
+    const QRect inside = title->rect().adjusted(2, 1, -3, -1);
+    m_fromId3v2->setGeometry(inside.right() - width, inside.top(), width, inside.height());
+    title->setTextMargins(0, 0, width + 4, 0);
 }
 
 void CEditTrackDlg::OnInitDialog(const CTrackInfo &info)

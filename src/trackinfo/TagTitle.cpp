@@ -1,43 +1,19 @@
 #include "trackinfo/TagTitle.h"
 
+#include "trackinfo/Id3v2Module.h"
 #include "trackinfo/Id3v2Reader.h"
 
 #include "platform/files/TrackFile.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace
 {
-// The reader module, found from the running program: bin/../<module folder>.
-// Loaded once; null (and said once on standard error) when it cannot be.
 Id3v2TitleReader *Id3v2Reader()
 {
-    static Id3v2TitleReader *const reader = []() -> Id3v2TitleReader * {
-        std::error_code error;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) {
-            std::fprintf(stderr, "kestrofon: cannot find the program's own folder; ID3v2 titles are not read\n");
-            return nullptr;
-        }
-        const std::filesystem::path module =
-            program.parent_path() / KESTROFON_ID3V2_MODULE_FROM_BIN / kId3v2ModuleName;
-        void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            std::fprintf(stderr, "kestrofon: %s; ID3v2 titles are not read\n", dlerror());
-            return nullptr;
-        }
-        auto *entry = reinterpret_cast<Id3v2TitleReader *>(dlsym(handle, kId3v2TitleSymbol));
-        if (entry == nullptr)
-            std::fprintf(stderr, "kestrofon: %s has no %s; ID3v2 titles are not read\n", module.c_str(),
-                         kId3v2TitleSymbol);
-        return entry;
-    }();
+    static Id3v2TitleReader *const reader = reinterpret_cast<Id3v2TitleReader *>(Id3v2ModuleEntry(kId3v2TitleSymbol));
     return reader;
 }
 } // namespace
@@ -72,17 +48,4 @@ std::string FileTitle(const std::string &path)
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
     return name;
-}
-
-std::string ScrollingTitle(const std::string &id3v1Title, const std::string &path)
-{
-    const auto blank = [](const std::string &s) {
-        return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\0'; });
-    };
-    if (!blank(id3v1Title))
-        return id3v1Title;
-    std::string title = Id3v2Title(path);
-    if (!blank(title))
-        return title;
-    return FileTitle(path);
 }

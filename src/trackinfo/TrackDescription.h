@@ -13,8 +13,9 @@ struct STrackDescription {
     std::string artist;
     std::string album;
     std::string genre;
-    int trackNumber = 0; // 0: none
-    int year = 0;        // 0: none
+    std::string comment;
+    int trackNumber = 0;        // 0: none
+    int year = 0;               // 0: none
     std::int64_t lengthMs = -1; // -1: not known
     std::string pictureMime;    // the embedded front picture (or the first one), empty when none
     std::string picture;        // its bytes; only read when asked for
@@ -27,7 +28,15 @@ struct STrackDescription {
 // OpenTrackFile accepts is read. withPicture also reads the embedded picture.
 STrackDescription DescribeTrack(const std::string &path, bool withPicture = false);
 
+// The ID3v2 tag alone, for reports that tell the two tags apart: no ID3v1
+// field fills in (hasId3v1 still says whether the file has that tag).
+STrackDescription DescribeId3v2(const std::string &path, bool withPicture = false);
+
 // The text an entry is shown by: "Artist - Title", the title alone when there
 // is no artist, and the file's name without its folder and ".mp3" when there
 // is no title.
 std::string EntryText(const STrackDescription &description, const std::string &path);
+
+// The title a track is shown by (the scrolling title, MPRIS): its title, else
+// the file's name without its folder and ".mp3".
+std::string TrackTitle(const STrackDescription &description, const std::string &path);

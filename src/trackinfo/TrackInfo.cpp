@@ -26,6 +26,27 @@ std::string FormatMinSec(int seconds)
     return text;
 }
 
+std::string FrameSummary(const CMp3File &file)
+{
+    if (file.m_frameCount == 0)
+        return "No MPEG audio frames found";
+    static const char *const kVersions[] = {"MPEG (reserved version)", "MPEG 2.5", "MPEG 2", "MPEG 1"};
+    static const char *const kLayers[] = {"(reserved layer)", "Layer I", "Layer II", "Layer III"};
+    static const char *const kModes[] = {"Stereo", "Joint stereo", "Dual channel", "Mono"};
+    static const char *const kEmphases[] = {"No emphasis", "Emphasis 50/15 \xc2\xb5s", "Reserved emphasis",
+                                            "Emphasis CCITT J.17"};
+    const auto pick = [](const char *const(&names)[4], int value) { return names[value & 3]; };
+    std::string text = "Length: " + FormatMinSec(file.m_lengthSec) + "\n";
+    text += std::string(pick(kVersions, file.m_version)) + " " + pick(kLayers, file.m_layer) + ", " +
+            std::to_string(file.m_bitrate) + " kbps, " + std::to_string(file.m_sampleRate) + " Hz\n";
+    text += std::string(pick(kModes, file.m_channelMode)) + "\n";
+    text += std::string(file.m_protection == 0 ? "Frames checked by CRC" : "No CRC") + ", " +
+            pick(kEmphases, file.m_emphasis) + "\n";
+    text += std::string(file.m_copyright == 1 ? "Copyrighted" : "Not copyrighted") + ", " +
+            (file.m_original == 1 ? "original" : "a copy");
+    return text;
+}
+
 void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrackInfo &info)
 {
     std::string report;
@@ -36,6 +57,7 @@ void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrac
         info.m_infoComment.clear();
         info.m_infoYear.clear();
         info.m_infoTrack = "0";
+        info.m_infoSummary.clear();
         AppendLine(report, "Error reading MP3 information from file '" + path + "'.");
         info.m_infoReport = std::move(report);
         return;
@@ -63,6 +85,7 @@ void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrac
     AppendLine(report, std::string("Copyrighted: ") + YesNo(file.m_copyright == 1));
     AppendLine(report, std::string("Original: ") + YesNo(file.m_original == 1));
     info.m_infoReport = std::move(report);
+    info.m_infoSummary = FrameSummary(file);
 }
 
 void LoadTrackInfo(const std::string &path, CTrackInfo &info, const std::atomic<bool> *stop)

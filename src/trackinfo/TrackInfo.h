@@ -16,6 +16,10 @@ struct CTrackInfo {
     std::int32_t m_infoBitrate = 0;   // kbit/s, 0 when the file holds no frame
     std::int32_t m_infoGenreItem = 0; // 0..148
     std::string m_infoReport;
+    // The report's facts as a person says them, lines ended by LF: "Length:
+    // 3:25", "MPEG 1 Layer III, 128 kbps, 44100 Hz", "Joint stereo", ...;
+    // empty when the file could not be read.
+    std::string m_infoSummary;
     std::string m_infoYear;
     std::string m_infoComment;
     std::string m_infoTrack; // decimal, "0" when none
@@ -35,6 +39,9 @@ void LoadTrackInfo(const std::string &path, CTrackInfo &info, const std::atomic<
 // LoadTrackInfo is this after a fresh CMp3File's Read; callers that also need
 // the file's own numbers use it to walk the file only once.
 void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrackInfo &info);
+
+// The summary above of a file read.
+std::string FrameSummary(const CMp3File &file);
 
 // "%d:%02d" of minutes and seconds: 205 gives "3:25", 0 gives "0:00".
 std::string FormatMinSec(int seconds);

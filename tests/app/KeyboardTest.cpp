@@ -1,10 +1,13 @@
 // The player window's keys: each runs its button's operation, with the
 // operation's own refusals; held keys repeat only where that makes sense.
 #include "PlayerTestSupport.h"
+#include "slider/SkinSlider.h"
 #include "volume/FakeMixerLayer.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <QToolTip>
 
 namespace
 {
@@ -179,3 +182,39 @@ TEST(KeyboardVolumeTest, UpAndDownMoveTheMasterVolumeByAThirtySecond)
     EXPECT_EQ(fake.log.values[kFakeVolumeControl.controlId][0], 0u);
 }
 } // namespace
+
+// Every skin control and both readouts say what they do and by which key; the display and the scrolling title,
+// which let the mouse through, are hinted by the window, the title with the whole of what it scrolls.
+TEST_F(KeyboardTest, EveryControlHasAHintNamingItsKey)
+{
+    const std::pair<int, const char *> keyed[] = {
+        {kControlPrevious, "Previous track (Z)"}, {kControlPlay, "Play (X)"},
+        {kControlPause, "Pause or resume (C)"},   {kControlStop, "Stop (V)"},
+        {kControlNext, "Next track (B)"},         {kControlPlaylist, "Show or hide the playlist (L)"},
+        {kControlRepeatAll, "Repeat the list (R)"}, {kControlRepeatOne, "Repeat the track (T)"},
+        {kControlShuffle, "Shuffle (S)"},
+    };
+    for (const auto &[id, hint] : keyed)
+        EXPECT_EQ(p.Control(id)->toolTip().toStdString(), hint);
+    for (int id : {kControlEject, kControlMinimize, kControlPower})
+        EXPECT_FALSE(p.Control(id)->toolTip().isEmpty()) << id;
+    EXPECT_TRUE(p.TimeReadout()->toolTip().contains("seek"));
+    EXPECT_TRUE(p.VolumeReadout()->toolTip().contains("volume"));
+
+    const auto hintAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, p.mapToGlobal(at));
+        QApplication::sendEvent(&p, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    const QPoint title = p.TitleLabel().geometry().center();
+    const QPoint display(CPlayerDlg::DisplayRect().left() + 4, CPlayerDlg::DisplayRect().bottom() - 4);
+    EXPECT_EQ(hintAt(display), "Track details: double-click (I)");
+    h.SetEntries({Fixture("id3v1-1.mp3")});
+    p.PlayCurrent();
+    WaitForTags(p);
+    const STrackDescription &d = p.State().m_description;
+    ASSERT_FALSE(d.title.empty());
+    EXPECT_EQ(hintAt(title), d.artist + " - " + d.title + "\nTrack details: double-click (I)");
+    QToolTip::hideText();
+}

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -190,3 +195,14 @@ struct SPlayerHarness {
     CFakeClock *m_clock = nullptr;
     std::unique_ptr<CPlayerDlg> m_player;
 };
+
+// A track start waits only briefly for the file's tags; on a busy machine they come with a later position
+// tick. Ticks until the current track's tags are in (or two seconds went by).
+inline void WaitForTags(CPlayerDlg &player)
+{
+    for (int i = 0; i < 200 && player.State().m_playing && !player.State().m_description.readable; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCoreApplication::processEvents();
+        player.OnTick(CPlayerDlg::kTimerPosition);
+    }
+}

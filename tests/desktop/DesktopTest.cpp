@@ -196,6 +196,7 @@ TEST_F(MprisServiceTest, MetadataOfTheOpenTrack)
 {
     EXPECT_EQ(service.Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), CMprisService::kNoTrack);
     service.Play();
+    WaitForTags(p);
     const QVariantMap m = service.Metadata();
     EXPECT_EQ(m.value("xesam:title").toString(), "Test Tone");
     EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{"Kestrofon Lab"});

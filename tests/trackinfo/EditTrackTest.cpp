@@ -3,7 +3,6 @@
 
 #include "app/PlayerTestSupport.h"
 #include "edittrack/EditTrackDlg.h"
-#include "trackinfo/TagTitle.h"
 #include "widgets/DisplayText.h"
 
 #include <QComboBox>
@@ -12,9 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -155,34 +151,68 @@ TEST(EditTrack, PlayerOffersItOnlyWhilePlayingAndByADoubleClickOnTheDisplay)
     EXPECT_EQ(shownTitle, before);
 }
 
-TEST(ScrollingTitle, Id3v1ThenId3v2ThenTheFileName)
+// Over the tag fixtures: the title the player scrolls (the description's, so the whole ID3v2 title of a file
+// with both tags, not ID3v1's 30 bytes) and the Edit Track fields (ID3v1's where the file has that tag, else
+// the ID3v2 tag's, marked).
+TEST(EditTrack, TitleAndFieldsOverTheTagFixtures)
 {
-    ScratchDir dir("kestrofon-title");
-    const std::string tagged = dir.Path("tagged.mp3");
-    const std::string bare = dir.Path("Bare Song.final.mp3");
-    std::filesystem::copy_file(Fixture("short.mp3"), tagged);
-    std::filesystem::copy_file(Fixture("short.mp3"), bare);
-    {
-        TagLib::MPEG::File file(tagged.c_str());
-        file.ID3v2Tag(true)->setTitle(TagLib::String("Étude in v2", TagLib::String::UTF8));
-        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2));
-    }
-    EXPECT_EQ(Id3v2Title(tagged), "\xc3\x89tude in v2");
-    EXPECT_EQ(ScrollingTitle("", tagged), "\xc3\x89tude in v2");
-    EXPECT_EQ(ScrollingTitle("V1 Title", tagged), "V1 Title");
-    EXPECT_EQ(ScrollingTitle("   ", bare), "Bare Song.final");
-    EXPECT_EQ(ScrollingTitle("", "/nowhere/x.mp3"), "x");
-    EXPECT_EQ(FileTitle("noext"), "noext");
-    EXPECT_EQ(FileTitle("/a/.hidden"), ".hidden");
-
-    // The player scrolls it; the Edit Track fields keep the ID3v1 title.
+    struct Case {
+        const char *file;
+        const char *scrolled;
+        const char *title, *artist, *album, *year, *track, *genre;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"v1-only.mp3", "Only In Version One", "Only In Version One", "Old Tagger", "First Album", "1999", "3", "Rock",
+         false},
+        {"v2-only.mp3", "Only In Version Two", "Only In Version Two", "New Tagger", "Second Album", "2021", "4", "Jazz",
+         true},
+        {"both.mp3", "An Extraordinarily Long Track Title That Goes On", "An Extraordinarily Long Track ",
+         "Some Artist", "Both Tags", "2005", "12", "Pop", false},
+        {"untagged.mp3", "untagged", "", "", "", "", "0", "", false},
+        {"cyrillic.mp3", "Звёздная ночь", "Звёздная ночь", "Кино", "Группа крови", "1988", "5", "", true},
+        {"picture.mp3", "With A Cover", "With A Cover", "Painter", "Pictures", "", "0", "", true},
+    };
     SPlayerHarness h(SPlayerHarness::ELink::None);
     CPlayerDlg &p = h.Player();
     p.OnInitDialog();
-    h.SetEntries({tagged, bare});
-    p.PlayCurrent();
-    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Étude in v2");
-    EXPECT_EQ(p.State().m_info.m_infoTitle, "");
-    p.NextTrack();
-    EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, "Bare Song.final");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        h.SetEntries({Fixture((std::string("tags/") + c.file).c_str())});
+        p.PlayCurrent();
+        ASSERT_TRUE(p.State().m_playing);
+        WaitForTags(p);
+        EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, c.scrolled);
+
+        CEditTrackDlg dlg(p.State().m_info, p.State().m_description);
+        const std::pair<int, const char *> fields[] = {
+            {CEditTrackDlg::kTitle, c.title}, {CEditTrackDlg::kArtist, c.artist}, {CEditTrackDlg::kAlbum, c.album},
+            {CEditTrackDlg::kYear, c.year},   {CEditTrackDlg::kTrack, c.track},   {CEditTrackDlg::kGenre, c.genre},
+        };
+        for (const auto &[id, text] : fields)
+            EXPECT_EQ(dlg.FieldText(id).toStdString(), text) << "control " << id;
+        ASSERT_EQ(dlg.FromId3v2Mark() != nullptr, c.marked);
+        if (c.marked) {
+            // Beside the title, inside its field, and clear of the text's room.
+            const auto *title = dlg.findChild<QLineEdit *>("c1024");
+            EXPECT_EQ(dlg.FromId3v2Mark()->text(), "(from ID3v2)");
+            EXPECT_EQ(dlg.FromId3v2Mark()->parentWidget(), title);
+            EXPECT_GE(title->textMargins().right(), dlg.FromId3v2Mark()->width());
+            EXPECT_LE(dlg.FromId3v2Mark()->geometry().right(), title->rect().right());
+        }
+        p.StopTrack();
+    }
+}
+
+TEST(EditTrack, TheReportIsSaidInWordsBesideIt)
+{
+    const CTrackInfo info = InfoOf(Fixture("mpeg1-l3-cbr128.mp3"));
+    EXPECT_EQ(info.m_infoSummary,
+              "Length: 0:01\nMPEG 1 Layer III, 128 kbps, 44100 Hz\nJoint stereo\nNo CRC, No emphasis\n"
+              "Not copyrighted, original");
+    CEditTrackDlg dlg(info);
+    EXPECT_EQ(dlg.findChild<QPlainTextEdit *>("c1038")->toolTip().toStdString(), info.m_infoSummary);
+    EXPECT_TRUE(dlg.FieldText(CEditTrackDlg::kReport).contains("MPEG Type: 3 Layer 3")) << "the report stays";
+    EXPECT_EQ(InfoOf(Fixture("not-an-mp3.mp3")).m_infoSummary, "No MPEG audio frames found");
+    EXPECT_EQ(InfoOf("/no/such/file.mp3").m_infoSummary, "");
 }

@@ -1,8 +1,8 @@
-// The scrolling title's ID3v2 fallback, in a program that does not link TagLib:
-// the reader module (and TagLib with it) is loaded when a title is first
-// needed from an ID3v2 tag, and not before.
-#include "support/ScratchDir.h"
+// The ID3v2 reader, in a program that does not link TagLib: the reader module
+// (and TagLib with it) is loaded when a tag is first read, and not before.
 #include "trackinfo/TagTitle.h"
+#include "support/ScratchDir.h"
+#include "trackinfo/TrackDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ std::string TitleTag(const std::string &latin1Title)
 }
 } // namespace
 
-TEST(TagTitle, TagLibIsLoadedWhenAnId3v2TitleIsFirstNeeded)
+TEST(TagTitle, TagLibIsLoadedWhenATagIsFirstRead)
 {
     ASSERT_FALSE(TagLibLoaded()) << "this test program must not link TagLib";
     ScratchDir dir("kestrofon-tagtitle");
@@ -52,13 +52,12 @@ TEST(TagTitle, TagLibIsLoadedWhenAnId3v2TitleIsFirstNeeded)
     ASSERT_FALSE(audio.empty());
     const std::string tagged = dir.Write("tagged.mp3", TitleTag("Caf\xe9") + audio);
 
-    EXPECT_EQ(ScrollingTitle("An ID3v1 title", tagged), "An ID3v1 title");
     EXPECT_EQ(FileTitle(tagged), "tagged");
-    EXPECT_FALSE(TagLibLoaded()) << "loaded although no ID3v2 title was needed";
+    EXPECT_FALSE(TagLibLoaded()) << "loaded although no tag was read";
 
-    EXPECT_EQ(ScrollingTitle("", tagged), "Caf\xc3\xa9"); // as UTF-8
+    EXPECT_EQ(DescribeTrack(tagged).title, "Caf\xc3\xa9"); // as UTF-8
     EXPECT_TRUE(TagLibLoaded());
-    EXPECT_EQ(ScrollingTitle("", dir.Write("Untagged Song.mp3", audio)), "Untagged Song");
+    EXPECT_EQ(Id3v2Title(tagged), "Caf\xc3\xa9");
 
     // A title longer than the first buffer the reader is given comes whole.
     const std::string longTitle(700, 'x');

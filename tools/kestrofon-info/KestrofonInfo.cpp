@@ -6,6 +6,7 @@
 #include "text/TagText.h"
 #include "trackinfo/GenreNames.h"
 #include "trackinfo/Mp3File.h"
+#include "trackinfo/TrackDescription.h"
 #include "trackinfo/TrackInfo.h"
 
 #include <cerrno>
@@ -24,6 +25,8 @@ const char kHelp[] =
     "  --json        one JSON object per file and line; text fields are text, read as below\n"
     "  --json-bytes  the same, but each byte of a text field is the character of the same number\n"
     "                (U+0000 to U+00FF), for scripts that need the exact bytes\n"
+    "                Either form also gives the ID3v2 tag as \"id3v2\" (null when the file has none);\n"
+    "                its texts are always text, as the tag's own encoding gives them\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -149,6 +152,36 @@ void PutText(std::string &out, const char *key, const std::string &value)
     out += JsonString(value);
 }
 
+// The ID3v2 tag's fields: texts as UTF-8 text whatever the form, numbers 0 when absent, and the picture's
+// type and size, not its bytes.
+std::string Id3v2Object(const std::string &path)
+{
+    const STrackDescription tag = DescribeId3v2(path, true);
+    if (!tag.hasId3v2)
+        return "null";
+    const bool bytes = g_jsonBytes;
+    g_jsonBytes = false; // TagLib has decoded these already: they are text
+    std::string out = "{";
+    PutText(out, "title", tag.title);
+    PutText(out, "artist", tag.artist);
+    PutText(out, "album", tag.album);
+    PutText(out, "genre", tag.genre);
+    PutText(out, "comment", tag.comment);
+    PutNumber(out, "track", tag.trackNumber);
+    PutNumber(out, "year", tag.year);
+    PutKey(out, "picture");
+    if (tag.picture.empty()) {
+        out += "null";
+    } else {
+        std::string picture = "{";
+        PutText(picture, "mime", tag.pictureMime);
+        PutNumber(picture, "bytes", static_cast<long long>(tag.picture.size()));
+        out += picture + "}";
+    }
+    g_jsonBytes = bytes;
+    return out + "}";
+}
+
 std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, const CTrackInfo &info)
 {
     std::string out = "{";
@@ -176,6 +209,8 @@ std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, con
     PutNumber(out, "genreItem", info.m_infoGenreItem);
     PutText(out, "infoTrack", info.m_infoTrack);
     PutText(out, "report", info.m_infoReport);
+    PutKey(out, "id3v2");
+    out += ok ? Id3v2Object(path) : "null";
     out += "}\n";
     return out;
 }

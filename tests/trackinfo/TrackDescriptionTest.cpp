@@ -1,0 +1,183 @@
+// The track description: each tag table fixture read field by field, how the
+// two tags combine, how ID3v1 bytes are decoded, and reading from many
+// threads at once. This program does not link TagLib; the reader module is
+// loaded as in the player.
+#include "TestFiles.h"
+
+#include "text/TagText.h"
+#include "trackinfo/TrackDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct SExpected {
+    const char *file;
+    const char *title;
+    const char *artist;
+    const char *album;
+    const char *genre;
+    int track;
+    int year;
+    bool id3v1;
+    bool id3v2;
+    const char *entry;
+};
+
+const SExpected kTable[] = {
+    {"v1-only.mp3", "Only In Version One", "Old Tagger", "First Album", "Rock", 3, 1999, true, false,
+     "Old Tagger - Only In Version One"},
+    {"v2-only.mp3", "Only In Version Two", "New Tagger", "Second Album", "Jazz", 4, 2021, false, true,
+     "New Tagger - Only In Version Two"},
+    {"both.mp3", "An Extraordinarily Long Track Title That Goes On", "Some Artist", "Both Tags", "Pop", 12, 2005, true,
+     true, "Some Artist - An Extraordinarily Long Track Title That Goes On"},
+    {"untagged.mp3", "", "", "", "", 0, 0, false, false, "untagged"},
+    {"cyrillic.mp3", "Звёздная ночь", "Кино", "Группа крови", "", 5, 1988, false, true, "Кино - Звёздная ночь"},
+    {"picture.mp3", "With A Cover", "Painter", "Pictures", "", 0, 0, false, true, "Painter - With A Cover"},
+};
+
+std::string TagFixture(const std::string &name)
+{
+    return Fixture("tags/" + name);
+}
+
+// An ID3v2.3 tag of text frames, their texts in ISO 8859-1.
+std::string Id3v2Tag(const std::vector<std::pair<std::string, std::string>> &frames)
+{
+    std::string body;
+    for (const auto &[id, text] : frames) {
+        const std::string data = std::string(1, '\0') + text;
+        body += id;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            body += static_cast<char>((data.size() >> shift) & 0xFF);
+        body += std::string(2, '\0') + data;
+    }
+    return Id3v2Header(static_cast<std::uint32_t>(body.size())) + body;
+}
+} // namespace
+
+TEST(TrackDescription, ReadsEachFixtureOfTheTagTable)
+{
+    for (const SExpected &e : kTable) {
+        SCOPED_TRACE(e.file);
+        const std::string path = TagFixture(e.file);
+        const STrackDescription d = DescribeTrack(path);
+        EXPECT_TRUE(d.readable);
+        EXPECT_EQ(d.title, e.title);
+        EXPECT_EQ(d.artist, e.artist);
+        EXPECT_EQ(d.album, e.album);
+        EXPECT_EQ(d.genre, e.genre);
+        EXPECT_EQ(d.trackNumber, e.track);
+        EXPECT_EQ(d.year, e.year);
+        EXPECT_EQ(d.hasId3v1, e.id3v1);
+        EXPECT_EQ(d.hasId3v2, e.id3v2);
+        EXPECT_NEAR(d.lengthMs, 2064, 30); // two seconds of audio in each, in whole frames
+        EXPECT_TRUE(d.picture.empty()) << "the picture is read only when asked for";
+        EXPECT_EQ(EntryText(d, path), e.entry);
+    }
+}
+
+TEST(TrackDescription, ThePictureWhenAskedFor)
+{
+    const STrackDescription d = DescribeTrack(TagFixture("picture.mp3"), true);
+    EXPECT_EQ(d.pictureMime, "image/png");
+    ASSERT_GT(d.picture.size(), 8u);
+    EXPECT_EQ(d.picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const STrackDescription none = DescribeTrack(TagFixture("both.mp3"), true);
+    EXPECT_TRUE(none.picture.empty());
+    EXPECT_TRUE(none.pictureMime.empty());
+}
+
+TEST(TrackDescription, Id3v2WinsFieldByFieldAndId3v1FillsTheRest)
+{
+    ScratchDir dir("kestrofon-describe");
+    const std::string audio = ReadBytes(Fixture("mpeg1-l3-cbr128.mp3"));
+    ASSERT_GT(audio.size(), 128u);
+    const std::string frames = audio.substr(0, audio.size() - 128); // without the fixture's own ID3v1 tag
+
+    // ID3v2 has a title and a blank artist; ID3v1 has all, with a CP1251 title.
+    const std::string mixed =
+        dir.Write("mixed.mp3", Id3v2Tag({{"TIT2", "Whole Title"}, {"TPE1", "   "}, {"TYER", "2010"}}) + frames +
+                                   Id3v1("\xc7\xe2\xe5\xe7\xe4\xe0", "V1 Artist  ", "V1 Album", "1990", "", 9, 17));
+    SetTagCodePage("CP1251");
+    const STrackDescription d = DescribeTrack(mixed);
+    SetTagCodePage(kDefaultTagCodePage);
+    EXPECT_EQ(d.title, "Whole Title");
+    EXPECT_EQ(d.artist, "V1 Artist") << "a blank ID3v2 field says nothing; ID3v1's padding is dropped";
+    EXPECT_EQ(d.album, "V1 Album");
+    EXPECT_EQ(d.year, 2010);
+    EXPECT_EQ(d.trackNumber, 9);
+    EXPECT_EQ(d.genre, "Rock");
+
+    // The ID3v1 bytes are decoded by the chosen code page: here CP1251.
+    const std::string v1 = dir.Write("v1.mp3", frames + Id3v1("\xc7\xe2\xe5\xe7\xe4\xe0", "", "", "", "", -1, 255));
+    SetTagCodePage("CP1251");
+    const STrackDescription cyr = DescribeTrack(v1);
+    SetTagCodePage(kDefaultTagCodePage);
+    EXPECT_EQ(cyr.title, "Звезда");
+    EXPECT_EQ(cyr.genre, "") << "genre byte 255 is no genre";
+    EXPECT_EQ(cyr.trackNumber, 0) << "an ID3v1.0 comment's last bytes are no track number";
+    EXPECT_EQ(DescribeTrack(v1).title, "\xc3\x87\xc3\xa2\xc3\xa5\xc3\xa7\xc3\xa4\xc3\xa0"); // as Windows-1252
+}
+
+TEST(TrackDescription, WhatIsNoReadableFileIsDescribedAsSuch)
+{
+    ScratchDir dir("kestrofon-describe");
+    const std::string garbage = dir.Write("Not Music.mp3", std::string(5000, 'x'));
+    for (const std::string &path : {dir.Path("missing.mp3"), dir.Path(""), std::string("/proc/self/status")}) {
+        SCOPED_TRACE(path);
+        const STrackDescription d = DescribeTrack(path, true);
+        EXPECT_FALSE(d.readable);
+        EXPECT_EQ(d.title, "");
+        EXPECT_EQ(d.lengthMs, -1);
+    }
+    // Files with no audio to find: TagLib would read all of them looking for a first frame.
+    const std::string sparse = dir.Write("sparse.mp3", "");
+    ASSERT_EQ(::truncate(sparse.c_str(), std::int64_t(4) << 30), 0);
+    const std::string tagThenZeros = dir.Write("tag-then-zeros.mp3", Id3v2Tag({{"TIT2", "Before Nothing"}}));
+    ASSERT_EQ(::truncate(tagThenZeros.c_str(), std::int64_t(4) << 30), 0);
+    EXPECT_FALSE(DescribeTrack(sparse).hasId3v2);
+    EXPECT_EQ(DescribeTrack(sparse).lengthMs, -1);
+    EXPECT_EQ(DescribeTrack(tagThenZeros).title, "Before Nothing");
+
+    const STrackDescription d = DescribeTrack(garbage);
+    EXPECT_TRUE(d.readable);
+    EXPECT_FALSE(d.hasId3v1);
+    EXPECT_FALSE(d.hasId3v2);
+    EXPECT_EQ(EntryText(d, garbage), "Not Music");
+}
+
+TEST(TrackDescription, EntryTextFallsBackFieldByField)
+{
+    STrackDescription d;
+    EXPECT_EQ(EntryText(d, "/music/Some Artist/01 Opening.mp3"), "01 Opening");
+    d.artist = "Artist Only";
+    EXPECT_EQ(EntryText(d, "/music/x.mp3"), "x") << "an artist without a title names no entry";
+    d.title = "Title";
+    EXPECT_EQ(EntryText(d, "/music/x.mp3"), "Artist Only - Title");
+    d.artist.clear();
+    EXPECT_EQ(EntryText(d, "/music/x.mp3"), "Title");
+}
+
+TEST(TrackDescription, ManyThreadsDescribeAtOnce)
+{
+    // The playlist describes on a worker while the window describes the current track.
+    std::vector<std::thread> threads;
+    std::vector<int> faults(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &faults] {
+            for (int round = 0; round < 20; ++round)
+                for (const SExpected &e : kTable) {
+                    const STrackDescription d = DescribeTrack(TagFixture(e.file), e.file[0] == 'p');
+                    faults[t] += d.title != e.title || d.artist != e.artist;
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(faults, std::vector<int>(4, 0));
+}
