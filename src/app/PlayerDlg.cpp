@@ -59,6 +59,7 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     m_mediaNotices.SetHandler([this](int flags) { m_transport.OnMediaNotice(flags); });
     m_transport.SetMediaNotifyTarget(&m_mediaNotices);
     m_transport.SetGapless(LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath)).m_gapless);
+    m_playlist->UseSettings(QString::fromStdString(m_platform.m_settingsPath));
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });

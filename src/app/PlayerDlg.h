@@ -156,6 +156,7 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void ReleasePlaylistButton() override;
     bool Gapless() const override { return State().m_gapless; }
     void SetGapless(bool on) override;
+    bool PlayerKey(int key, int modifiers, bool autoRepeat) override;
 
     // ---- Set-up (PlayerDlg.cpp, Skin.cpp, Readouts.cpp) ----
     void BuildControls();

@@ -80,6 +80,9 @@ bool CPlayerDlg::AddFiles()
 
 void CPlayerDlg::Notify(IPlayerNotices::EChange change)
 {
+    // The list marks the entry that plays, which the selection may leave.
+    if (change == IPlayerNotices::EChange::Track || change == IPlayerNotices::EChange::State)
+        m_playlist->ShowPlaying(State().m_playing, State().m_currentPath);
     if (m_notices)
         m_notices->OnPlayerChange(change);
 }
@@ -168,4 +171,9 @@ void CPlayerDlg::SetGapless(bool on)
     SPlaybackSettings settings = LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath));
     settings.m_gapless = on;
     SavePlaybackSettings(QString::fromStdString(m_platform.m_settingsPath), settings);
+}
+
+bool CPlayerDlg::PlayerKey(int key, int modifiers, bool autoRepeat)
+{
+    return OnKey(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
 }
