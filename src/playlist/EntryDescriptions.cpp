@@ -149,7 +149,7 @@ void CEntryDescriptions::Run()
         lock.unlock();
         const std::int64_t modified = Modified(path);
         std::optional<SEntryLine> line;
-        if (modified != knownModified || modified == 0)
+        if (modified != knownModified)
             line = m_describe(path);
         lock.lock();
         if (!line)

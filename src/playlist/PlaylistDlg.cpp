@@ -237,7 +237,7 @@ void CPlaylistDlg::LayOut()
         if (placed.m_widget == m_list)
             rect.setSize(rect.size() + QSize(dw, dh));
         else
-            rect.translate(rect.left() > listRect.center().x() ? dw : 0, dh);
+            rect.translate(rect.center().x() > listRect.center().x() ? dw : 0, dh);
         placed.m_widget->setGeometry(rect);
     }
 }
