@@ -34,6 +34,8 @@ test=(
   clang libclang-rt-dev
   # the scripts that make the fixtures and the icon's pictures
   python3 sox lame twolame librsvg2-bin
+  # the playlist benchmark's library: tags written by mutagen (mid3v2)
+  python3-mutagen
   # the peers the benchmarks measure against
   mpg123 mp3info ffmpeg hyperfine
 )

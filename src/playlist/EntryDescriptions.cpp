@@ -4,7 +4,9 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -12,6 +14,7 @@ namespace
 {
 // Enough for every row of a tall list on a big screen, and a little more.
 constexpr size_t kMaxSoon = 400;
+constexpr int kWorkerNice = 10;
 
 SEntryLine ReadTags(const std::string &path)
 {
@@ -47,11 +50,10 @@ CEntryDescriptions::~CEntryDescriptions()
 
 std::optional<SEntryLine> CEntryDescriptions::Find(std::string_view path) const
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_cache.find(path);
-    if (it == m_cache.end())
+    const auto it = m_lines.find(path);
+    if (it == m_lines.end())
         return std::nullopt;
-    return it->second.line;
+    return it->second;
 }
 
 std::string CEntryDescriptions::Placeholder(std::string_view path)
@@ -73,20 +75,27 @@ std::string CEntryDescriptions::LengthText(std::int64_t lengthMs)
     return text;
 }
 
-void CEntryDescriptions::Want(std::string_view path)
+void CEntryDescriptions::Want(std::span<const std::string_view> paths)
 {
+    bool added = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_cache.contains(path) || m_soonSet.contains(path))
-            return;
-        m_soon.emplace_back(path);
-        m_soonSet.emplace(path);
+        // The worker takes the latest first: the first row goes in last.
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+            const std::string_view path = *it;
+            if (m_lines.contains(path) || m_soonSet.contains(path))
+                continue;
+            m_soon.emplace_back(path);
+            m_soonSet.emplace(path);
+            added = true;
+        }
         while (m_soon.size() > kMaxSoon) {
             m_soonSet.erase(m_soon.front());
             m_soon.pop_front();
         }
     }
-    m_wake.notify_one();
+    if (added)
+        m_wake.notify_one();
 }
 
 void CEntryDescriptions::WantAll(std::span<const std::string_view> paths)
@@ -112,17 +121,13 @@ void CEntryDescriptions::Forget()
 size_t CEntryDescriptions::Pending() const
 {
     std::lock_guard lock(m_mutex);
-    return m_soon.size() + m_later.size() + (m_busy ? 1 : 0);
-}
-
-size_t CEntryDescriptions::CachedCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_cache.size();
+    return m_soon.size() + m_later.size() + m_done.size() + (m_busy || m_posted ? 1 : 0);
 }
 
 void CEntryDescriptions::Run()
 {
+    // Reading tags is background work: the window's own thread goes first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_busy = false;
@@ -132,41 +137,50 @@ void CEntryDescriptions::Run()
         std::string path;
         const bool soon = !m_soon.empty();
         if (soon) {
-            path = std::move(m_soon.front());
-            m_soon.pop_front();
+            path = std::move(m_soon.back());
+            m_soon.pop_back();
             m_soonSet.erase(path);
         } else {
             path = std::move(m_later.front());
             m_later.pop_front();
         }
-        const auto known = m_cache.find(path);
-        // A visible row that is known shows what is known; the queue behind
-        // it looks again at files that changed.
-        if (soon && known != m_cache.end())
-            continue;
-        const std::int64_t knownModified = known != m_cache.end() ? known->second.modified : -1;
         m_busy = true;
         lock.unlock();
-        const std::int64_t modified = Modified(path);
+        // A visible row that was read shows what was read; the queue behind
+        // it looks again at files that changed.
+        const auto known = m_modified.find(path);
         std::optional<SEntryLine> line;
-        if (modified != knownModified)
-            line = m_describe(path);
+        if (!soon || known == m_modified.end()) {
+            const std::int64_t modified = Modified(path);
+            if (known == m_modified.end() || known->second != modified) {
+                try {
+                    line = m_describe(path);
+                } catch (const std::exception &) { // out of memory for a tag: the name will do
+                    line = SEntryLine{Placeholder(path), -1};
+                }
+                m_modified.insert_or_assign(path, modified);
+            }
+        }
         lock.lock();
         if (!line)
             continue;
-        m_cache.insert_or_assign(std::move(path), SEntry{std::move(*line), modified});
+        m_done.emplace_back(std::move(path), std::move(*line));
         if (!m_posted) {
             m_posted = true;
-            QMetaObject::invokeMethod(this, &CEntryDescriptions::TakeNotice, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &CEntryDescriptions::TakeLines, Qt::QueuedConnection);
         }
     }
 }
 
-void CEntryDescriptions::TakeNotice()
+void CEntryDescriptions::TakeLines()
 {
+    std::vector<std::pair<std::string, SEntryLine>> done;
     {
         std::lock_guard lock(m_mutex);
+        done.swap(m_done);
         m_posted = false;
     }
+    for (auto &[path, line] : done)
+        m_lines.insert_or_assign(std::move(path), std::move(line));
     emit Described();
 }

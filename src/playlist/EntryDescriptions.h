@@ -7,8 +7,7 @@
 // for "soon" (the visible ones) are read before the rest.
 //
 // The cache keeps only the text and the length of each path, never a picture.
-// Find, Want, WantAll and Forget are for the GUI thread; Described is sent
-// there too.
+// Every call is for the GUI thread; Described is sent there too.
 
 #include <QObject>
 
@@ -24,6 +23,8 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 struct SEntryLine {
     std::string text;           // UTF-8, or the path's own bytes for a name that is not
@@ -42,50 +43,55 @@ class CEntryDescriptions : public QObject
     // Waits for the file being read, if any; the rest of the queue is dropped.
     ~CEntryDescriptions() override;
 
-    // The line of a path that has been read; none while it waits. Never reads.
+    // The line of a path that has been read; none while it waits. Never reads
+    // and never waits for the worker.
     std::optional<SEntryLine> Find(std::string_view path) const;
     // What an entry shows until its tags are in: its file's name.
     static std::string Placeholder(std::string_view path);
     // "m:ss", or "h:mm:ss" from an hour; empty for an unknown length.
     static std::string LengthText(std::int64_t lengthMs);
 
-    // Asks for a path that shows now: read before anything WantAll queued,
-    // unless it is known already. The latest asks go first; old ones that
+    // Asks for paths that show now: read before anything WantAll queued,
+    // unless they are known already. The latest asks go first; old ones that
     // pile up (a fast scroll) are dropped.
-    void Want(std::string_view path);
+    void Want(std::span<const std::string_view> paths);
     // Queues paths to be read in order behind the visible ones; a path known
     // already is read again only when its file changed since.
     void WantAll(std::span<const std::string_view> paths);
     // Drops what is queued (a new list replaces the old); the cache stays.
     void Forget();
 
-    // How many paths wait to be read (and the one being read).
+    // How many paths wait to be read or shown.
     size_t Pending() const;
-    size_t CachedCount() const;
+    size_t CachedCount() const { return m_lines.size(); }
 
   signals:
     // Lines came in; sent at most once per turn of the GUI thread's loop.
     void Described();
 
   private:
-    struct SEntry {
-        SEntryLine line;
-        std::int64_t modified = 0; // nanoseconds; 0 when the file could not be looked at
-    };
     struct SHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    template <typename T>
+    using PathMap = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
     void Run();
-    void TakeNotice();
+    void TakeLines();
 
     Describer m_describe;
+    // The GUI thread's own: what has been read, by path.
+    PathMap<SEntryLine> m_lines;
+    // The worker's own: the modification time (ns; 0 when it could not be
+    // looked at) of each file it read.
+    PathMap<std::int64_t> m_modified;
+    // Shared, under the mutex, which neither side holds for long.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::unordered_map<std::string, SEntry, SHash, std::equal_to<>> m_cache;
     std::deque<std::string> m_soon;
     std::unordered_set<std::string, SHash, std::equal_to<>> m_soonSet;
     std::deque<std::string> m_later;
+    std::vector<std::pair<std::string, SEntryLine>> m_done; // read, for the GUI thread to take
     bool m_busy = false;
     bool m_posted = false;
     bool m_stop = false;

@@ -273,8 +273,7 @@ void CPlaylistBox::paintEvent(QPaintEvent *event)
     }
     // The rows in sight are read before the rest of the list.
     if (m_showTitles && m_descriptions)
-        for (int i = first; i <= last; ++i)
-            m_descriptions->Want(m_model.GetEntryView(i));
+        m_descriptions->Want(m_model.GetEntries().subspan(first, last - first + 1));
 }
 
 QRect CPlaylistBox::ItemRect(int index) const
