@@ -15,7 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace
@@ -127,6 +133,50 @@ TEST(PlaylistTitles, FileNamesShowAtOnceAndTitlesFollowFromTheWorker)
     const auto lastVisible = std::find(asked.begin(), asked.end(), paths[210]) - asked.begin();
     const auto secondHidden = std::find(asked.begin(), asked.end(), paths[1]) - asked.begin();
     EXPECT_LT(lastVisible, secondHidden);
+}
+
+TEST(PlaylistTitles, AFileIsReadAgainOnlyWhenItChanged)
+{
+    ScratchDir dir("kestrofon-cache");
+    const std::string path = dir.Path("song.mp3");
+    auto write = [&](const char *text, std::time_t when) {
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        std::fputs(text, file);
+        std::fclose(file);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    std::atomic<int> reads = 0;
+    CEntryDescriptions descriptions([&](const std::string &p) {
+        ++reads;
+        return SEntryLine{ReadBytes(p), -1};
+    });
+    auto settle = [&] {
+        for (int i = 0; i < 500 && descriptions.Pending() > 0; ++i)
+            QTest::qWait(5);
+    };
+    const std::string_view paths[] = {path};
+    write("first", 1700000000);
+    descriptions.WantAll(paths);
+    settle();
+    EXPECT_EQ(descriptions.Find(path)->text, "first");
+    // Asked again (the list reloaded, the row in sight): the file is the same.
+    descriptions.WantAll(paths);
+    descriptions.Want(paths);
+    settle();
+    EXPECT_EQ(reads, 1);
+    // Retagged: its time moved, and the next pass reads it again.
+    write("second", 1700000100);
+    descriptions.WantAll(paths);
+    settle();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(descriptions.Find(path)->text, "second");
+    // A missing file is described (by its name) once, not on every pass.
+    const std::string_view gone[] = {"/nonexistent/kestrofon/gone.mp3"};
+    descriptions.WantAll(gone);
+    descriptions.WantAll(gone);
+    settle();
+    EXPECT_EQ(reads, 3);
 }
 
 TEST(PlaylistTitles, LengthText)
