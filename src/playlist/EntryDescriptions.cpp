@@ -33,19 +33,22 @@ std::int64_t Modified(const std::string &path)
 } // namespace
 
 CEntryDescriptions::CEntryDescriptions(Describer describer, QObject *parent)
-    : QObject(parent), m_describe(describer ? std::move(describer) : Describer(ReadTags)),
-      m_worker([this] { Run(); })
+    : QObject(parent), m_shared(std::make_shared<SShared>(describer ? std::move(describer) : Describer(ReadTags)))
 {
+    m_shared->owner = this;
+    std::thread(Run, m_shared).detach();
 }
 
+// A file may take long to read (a huge file, a slow disk): the worker is not
+// waited for, and stops once it is done with it.
 CEntryDescriptions::~CEntryDescriptions()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stop = true;
+        m_shared->owner = nullptr;
     }
-    m_wake.notify_all();
-    m_worker.join();
+    m_shared->wake.notify_all();
 }
 
 std::optional<SEntryLine> CEntryDescriptions::Find(std::string_view path) const
@@ -77,25 +80,26 @@ std::string CEntryDescriptions::LengthText(std::int64_t lengthMs)
 
 void CEntryDescriptions::Want(std::span<const std::string_view> paths)
 {
+    SShared &s = *m_shared;
     bool added = false;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(s.mutex);
         // The worker takes the latest first: the first row goes in last.
         for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
             const std::string_view path = *it;
-            if (m_lines.contains(path) || m_soonSet.contains(path))
+            if (m_lines.contains(path) || s.soonSet.contains(path))
                 continue;
-            m_soon.emplace_back(path);
-            m_soonSet.emplace(path);
+            s.soon.emplace_back(path);
+            s.soonSet.emplace(path);
             added = true;
         }
-        while (m_soon.size() > kMaxSoon) {
-            m_soonSet.erase(m_soon.front());
-            m_soon.pop_front();
+        while (s.soon.size() > kMaxSoon) {
+            s.soonSet.erase(s.soon.front());
+            s.soon.pop_front();
         }
     }
     if (added)
-        m_wake.notify_one();
+        s.wake.notify_one();
 }
 
 void CEntryDescriptions::WantAll(std::span<const std::string_view> paths)
@@ -103,71 +107,75 @@ void CEntryDescriptions::WantAll(std::span<const std::string_view> paths)
     if (paths.empty())
         return;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_shared->mutex);
         for (std::string_view path : paths)
-            m_later.emplace_back(path);
+            m_shared->later.emplace_back(path);
     }
-    m_wake.notify_one();
+    m_shared->wake.notify_one();
 }
 
 void CEntryDescriptions::Forget()
 {
-    std::lock_guard lock(m_mutex);
-    m_soon.clear();
-    m_soonSet.clear();
-    std::deque<std::string>().swap(m_later);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->soon.clear();
+    m_shared->soonSet.clear();
+    std::deque<std::string>().swap(m_shared->later);
 }
 
 size_t CEntryDescriptions::Pending() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_soon.size() + m_later.size() + m_done.size() + (m_busy || m_posted ? 1 : 0);
+    const SShared &s = *m_shared;
+    std::lock_guard lock(m_shared->mutex);
+    return s.soon.size() + s.later.size() + s.done.size() + (s.busy || s.posted ? 1 : 0);
 }
 
-void CEntryDescriptions::Run()
+void CEntryDescriptions::Run(std::shared_ptr<SShared> shared)
 {
+    SShared &s = *shared;
     // Reading tags is background work: the window's own thread goes first.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(s.mutex);
     for (;;) {
-        m_busy = false;
-        m_wake.wait(lock, [this] { return m_stop || !m_soon.empty() || !m_later.empty(); });
-        if (m_stop)
+        s.busy = false;
+        s.wake.wait(lock, [&s] { return s.stop || !s.soon.empty() || !s.later.empty(); });
+        if (s.stop)
             return;
         std::string path;
-        const bool soon = !m_soon.empty();
+        const bool soon = !s.soon.empty();
         if (soon) {
-            path = std::move(m_soon.back());
-            m_soon.pop_back();
-            m_soonSet.erase(path);
+            path = std::move(s.soon.back());
+            s.soon.pop_back();
+            s.soonSet.erase(path);
         } else {
-            path = std::move(m_later.front());
-            m_later.pop_front();
+            path = std::move(s.later.front());
+            s.later.pop_front();
         }
-        m_busy = true;
+        s.busy = true;
         lock.unlock();
         // A visible row that was read shows what was read; the queue behind
         // it looks again at files that changed.
-        const auto known = m_modified.find(path);
+        const auto known = s.modified.find(path);
         std::optional<SEntryLine> line;
-        if (!soon || known == m_modified.end()) {
+        if (!soon || known == s.modified.end()) {
             const std::int64_t modified = Modified(path);
-            if (known == m_modified.end() || known->second != modified) {
+            if (known == s.modified.end() || known->second != modified) {
                 try {
-                    line = m_describe(path);
+                    line = s.describe(path);
                 } catch (const std::exception &) { // out of memory for a tag: the name will do
                     line = SEntryLine{Placeholder(path), -1};
                 }
-                m_modified.insert_or_assign(path, modified);
+                s.modified.insert_or_assign(path, modified);
             }
         }
         lock.lock();
         if (!line)
             continue;
-        m_done.emplace_back(std::move(path), std::move(*line));
-        if (!m_posted) {
-            m_posted = true;
-            QMetaObject::invokeMethod(this, &CEntryDescriptions::TakeLines, Qt::QueuedConnection);
+        s.done.emplace_back(std::move(path), std::move(*line));
+        // Posted under the lock, so the window cannot go meanwhile; once it
+        // has gone, the post goes with it.
+        if (!s.posted && s.owner) {
+            s.posted = true;
+            QMetaObject::invokeMethod(s.owner, &CEntryDescriptions::TakeLines, Qt::QueuedConnection);
         }
     }
 }
@@ -176,9 +184,9 @@ void CEntryDescriptions::TakeLines()
 {
     std::vector<std::pair<std::string, SEntryLine>> done;
     {
-        std::lock_guard lock(m_mutex);
-        done.swap(m_done);
-        m_posted = false;
+        std::lock_guard lock(m_shared->mutex);
+        done.swap(m_shared->done);
+        m_shared->posted = false;
     }
     for (auto &[path, line] : done)
         m_lines.insert_or_assign(std::move(path), std::move(line));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -40,7 +41,7 @@ class CEntryDescriptions : public QObject
 
     // An empty describer reads the tags (without pictures).
     explicit CEntryDescriptions(Describer describer = {}, QObject *parent = nullptr);
-    // Waits for the file being read, if any; the rest of the queue is dropped.
+    // Drops the queue; a file being read is left to finish on its own.
     ~CEntryDescriptions() override;
 
     // The line of a path that has been read; none while it waits. Never reads
@@ -76,24 +77,30 @@ class CEntryDescriptions : public QObject
     };
     template <typename T>
     using PathMap = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
-    void Run();
+    // What the worker shares with the window; the worker holds it too, so a
+    // worker stuck on a slow file outlives the window without harm.
+    struct SShared {
+        explicit SShared(Describer describer) : describe(std::move(describer)) {}
+        Describer describe;
+        // The worker's own: the modification time (ns; 0 when it could not
+        // be looked at) of each file it read.
+        PathMap<std::int64_t> modified;
+        // Under the mutex, which neither side holds for long.
+        std::mutex mutex;
+        std::condition_variable wake;
+        CEntryDescriptions *owner = nullptr; // null once the window's side is gone
+        std::deque<std::string> soon;
+        std::unordered_set<std::string, SHash, std::equal_to<>> soonSet;
+        std::deque<std::string> later;
+        std::vector<std::pair<std::string, SEntryLine>> done; // read, for the GUI thread to take
+        bool busy = false;
+        bool posted = false;
+        bool stop = false;
+    };
+    static void Run(std::shared_ptr<SShared> shared);
     void TakeLines();
 
-    Describer m_describe;
     // The GUI thread's own: what has been read, by path.
     PathMap<SEntryLine> m_lines;
-    // The worker's own: the modification time (ns; 0 when it could not be
-    // looked at) of each file it read.
-    PathMap<std::int64_t> m_modified;
-    // Shared, under the mutex, which neither side holds for long.
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::string> m_soon;
-    std::unordered_set<std::string, SHash, std::equal_to<>> m_soonSet;
-    std::deque<std::string> m_later;
-    std::vector<std::pair<std::string, SEntryLine>> m_done; // read, for the GUI thread to take
-    bool m_busy = false;
-    bool m_posted = false;
-    bool m_stop = false;
-    std::thread m_worker; // last: it starts once everything above is ready
+    std::shared_ptr<SShared> m_shared;
 };
