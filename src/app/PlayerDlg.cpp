@@ -61,6 +61,7 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     const SPlaybackSettings playback = LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath));
     m_transport.SetGapless(playback.m_gapless);
     m_transport.SetReplayGain(playback.m_replayGain);
+    m_playlist->UseSettings(QString::fromStdString(m_platform.m_settingsPath));
     m_positionTimer.setInterval(kPositionPeriodMs);
     m_tickTimer.setInterval(kTickPeriodMs);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });

@@ -166,6 +166,7 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void ReleasePlaylistButton() override;
     bool Gapless() const override { return State().m_gapless; }
     void SetGapless(bool on) override;
+    bool PlayerKey(int key, int modifiers, bool autoRepeat) override;
     SReplayGainSetting ReplayGain() const override { return State().m_replayGain; }
     void SetReplayGain(const SReplayGainSetting &setting) override;
 

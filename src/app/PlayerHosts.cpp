@@ -84,6 +84,9 @@ void CPlayerDlg::Notify(IPlayerNotices::EChange change)
 {
     if (change == IPlayerNotices::EChange::State)
         WakePositionTimer();
+    // The list marks the entry that plays, which the selection may leave.
+    if (change == IPlayerNotices::EChange::Track || change == IPlayerNotices::EChange::State)
+        m_playlist->ShowPlaying(State().m_playing, State().m_currentPath);
     if (m_notices)
         m_notices->OnPlayerChange(change);
 }
@@ -180,4 +183,9 @@ void CPlayerDlg::SetReplayGain(const SReplayGainSetting &setting)
     SPlaybackSettings settings = LoadPlaybackSettings(QString::fromStdString(m_platform.m_settingsPath));
     settings.m_replayGain = setting;
     SavePlaybackSettings(QString::fromStdString(m_platform.m_settingsPath), settings);
+}
+
+bool CPlayerDlg::PlayerKey(int key, int modifiers, bool autoRepeat)
+{
+    return OnKey(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
 }

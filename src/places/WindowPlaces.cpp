@@ -60,6 +60,16 @@ QString PlaceKey(const QString &key)
 {
     return QStringLiteral("places/") + key;
 }
+
+QString SizeKey(const QString &key)
+{
+    return QStringLiteral("sizes/") + key;
+}
+
+bool Resizable(const QWidget &window)
+{
+    return window.minimumSize() != window.maximumSize();
+}
 } // namespace
 
 CWindowPlaces::CWindowPlaces(const QString &settingsPath, QObject *parent)
@@ -105,6 +115,14 @@ void CWindowPlaces::Manage(QWidget &window, const QString &key, QPoint firstRun,
     const QVariant saved = m_settings.value(PlaceKey(key));
     const bool remembered = saved.canConvert<QPoint>() && saved.isValid();
     const QPoint wanted = remembered ? saved.toPoint() : firstRun;
+    const QSize size = m_settings.value(SizeKey(key)).toSize();
+    if (Resizable(window) && size.isValid()) {
+        // No larger than the largest screen's room, no smaller than the window allows.
+        QSize room;
+        for (const QRect &area : AvailableAreas())
+            room = room.expandedTo(area.size());
+        window.resize(size.boundedTo(room.isValid() ? room : size).expandedTo(window.minimumSizeHint()));
+    }
     m_windows.push_back({&window, key, {}, remembered ? nullptr : clearOf});
     window.installEventFilter(this);
     Fit(m_windows.back(), wanted);
@@ -179,8 +197,12 @@ bool CWindowPlaces::eventFilter(QObject *watched, QEvent *event)
                 entry.m_settleChecks = kSettleChecks;
                 m_settleTimer.start();
             }
-        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 && SettledInPlace(*entry.m_window, entry.m_placed)) {
+        } else if (event->type() == QEvent::Move && entry.m_settleChecks > 0 &&
+                   SettledInPlace(*entry.m_window, entry.m_placed)) {
             entry.m_settleChecks = 0;
+        } else if (event->type() == QEvent::Resize && entry.m_window->isVisible() && Resizable(*entry.m_window)) {
+            m_settings.setValue(SizeKey(entry.m_key), entry.m_window->size());
+            m_writeTimer.start();
         } else if (event->type() == QEvent::Move && entry.m_window->isVisible() &&
                    !(entry.m_settleChecks > 0 && Framed(*entry.m_window)) &&
                    FramePosition(*entry.m_window) != entry.m_placed) {

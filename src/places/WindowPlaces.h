@@ -3,7 +3,8 @@
 // user left it last time (its first-run place the first time), moved just
 // enough to lie wholly on a screen that exists now; from then on the places
 // the user moves it to are written to the settings file, and when a screen
-// goes away or shrinks the window moves back onto one.
+// goes away or shrinks the window moves back onto one. A window that can be
+// resized opens at the size it was left at as well ("sizes/<key>").
 //
 // GUI thread only. The windows are borrowed; one that is destroyed first is
 // simply forgotten.

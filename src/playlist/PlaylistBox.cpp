@@ -1,12 +1,16 @@
 #include "playlist/PlaylistBox.h"
 
+#include "playlist/EntryDescriptions.h"
 #include "playlist/PlaylistModel.h"
 #include "widgets/DisplayText.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -39,6 +43,13 @@ void DrawFocusRect(QPainter &painter, const QRect &rect, const QColor &color)
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.restore();
 }
+
+// Showing titles: the text keeps off the entry's left edge, the length off its right.
+constexpr int kTitleIndent = 3;
+constexpr int kLengthMargin = 4;
+constexpr int kLengthGap = 12;
+// Lines that come in within this time are shown with one repaint.
+constexpr int kRepaintDelayMs = 30;
 
 } // namespace
 
@@ -84,15 +95,154 @@ void CPlaylistBox::DrawItem(QPainter &painter, int index, int action, int state,
     painter.save();
     painter.setPen(text);
     painter.setBackgroundMode(Qt::TransparentMode);
-    // One line from the entry's left edge, not clipped at the entry's right
-    // edge: only the list's own edge cuts it. The text's rectangle is measured
-    // to the text first, so centring it in there puts the line's top 2
-    // pixels below the entry's top.
-    const QRect textRect(rect.left(), rect.top() + kTextDrop, rect.width(), painter.fontMetrics().height());
-    const int room = viewport()->width() - textRect.left();
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     VisibleText(m_model.GetEntryView(index), room));
+    const bool playing = index == m_playing;
+    if (playing) {
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
+    }
+    const QString mark = playing ? QString::fromUtf8(kPlayingMark) : QString();
+    const QFontMetrics metrics = painter.fontMetrics();
+    // The text's rectangle is measured to the text first, so centring it in
+    // there puts the line's top 2 pixels below the entry's top.
+    const int lineTop = rect.top() + kTextDrop;
+    const int lineHeight = metrics.height();
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+    if (!m_showTitles) {
+        // One line from the entry's left edge, not clipped at the entry's
+        // right edge: only the list's own edge cuts it.
+        const QRect textRect(rect.left(), lineTop, rect.width(), lineHeight);
+        const int room = viewport()->width() - textRect.left();
+        painter.drawText(textRect, flags | Qt::AlignLeft, mark + VisibleText(m_model.GetEntryView(index), room));
+        painter.restore();
+        return;
+    }
+    const QString length = LengthText(index);
+    const int lengthWidth = length.isEmpty() ? 0 : metrics.horizontalAdvance(length);
+    const int right = rect.right() - kLengthMargin;
+    if (!length.isEmpty())
+        painter.drawText(QRect(right - lengthWidth + 1, lineTop, lengthWidth, lineHeight), flags | Qt::AlignRight,
+                         length);
+    const int left = rect.left() + kTitleIndent;
+    const int room = right + 1 - left - (length.isEmpty() ? 0 : lengthWidth + kLengthGap);
+    const QString line = metrics.elidedText(mark + EntryText(index), Qt::ElideRight, std::max(room, 0));
+    painter.drawText(QRect(left, lineTop, std::max(room, 0), lineHeight), flags | Qt::AlignLeft, line);
     painter.restore();
+}
+
+void CPlaylistBox::SetDescriptions(CEntryDescriptions *descriptions)
+{
+    if (m_descriptions)
+        disconnect(m_descriptions, nullptr, this, nullptr);
+    m_descriptions = descriptions;
+    if (m_descriptions) {
+        // Lines that come in one after another are shown together.
+        connect(m_descriptions, &CEntryDescriptions::Described, this, [this] {
+            if (m_repaintQueued || !m_showTitles)
+                return;
+            m_repaintQueued = true;
+            QTimer::singleShot(kRepaintDelayMs, this, [this] {
+                m_repaintQueued = false;
+                viewport()->update();
+            });
+        });
+    }
+    QueueDescriptions(-1, -1);
+    viewport()->update();
+}
+
+void CPlaylistBox::SetShowTitles(bool on)
+{
+    if (m_showTitles == on)
+        return;
+    m_showTitles = on;
+    QueueDescriptions(-1, -1);
+    viewport()->update();
+}
+
+QString CPlaylistBox::EntryText(int index) const
+{
+    const std::string_view path = m_model.GetEntryView(index);
+    if (!m_showTitles)
+        return VisibleText(path, viewport()->width());
+    if (m_descriptions)
+        if (const std::optional<SEntryLine> line = m_descriptions->Find(path))
+            return VisibleText(line->text, viewport()->width());
+    return VisibleText(CEntryDescriptions::Placeholder(path), viewport()->width());
+}
+
+QString CPlaylistBox::LengthText(int index) const
+{
+    if (!m_showTitles || !m_descriptions)
+        return {};
+    const std::optional<SEntryLine> line = m_descriptions->Find(m_model.GetEntryView(index));
+    return line ? QString::fromStdString(CEntryDescriptions::LengthText(line->lengthMs)) : QString();
+}
+
+void CPlaylistBox::QueueDescriptions(int first, int last)
+{
+    if (!m_descriptions || !m_showTitles)
+        return;
+    const std::span<const std::string_view> entries = m_model.GetEntries();
+    if (first < 0) {
+        m_descriptions->Forget();
+        m_descriptions->WantAll(entries);
+        return;
+    }
+    m_descriptions->WantAll(entries.subspan(first, last - first + 1));
+}
+
+void CPlaylistBox::SetPlaying(int index)
+{
+    if (index < 0 || index >= m_model.GetCount()) {
+        m_playing = -1;
+        m_playingPath.clear();
+    } else {
+        m_playing = index;
+        m_playingPath = m_model.GetEntryView(index);
+    }
+    viewport()->update();
+}
+
+// The mark stays on its entry as rows come and go; a removed entry loses it,
+// unless its path comes back at once (Move Up and Move Down take an entry
+// out and put it back), and a rebuilt list finds the path nearest its place.
+void CPlaylistBox::FollowPlaying(const PlaylistChange &change)
+{
+    if (m_playingPath.empty())
+        return;
+    const int count = m_model.GetCount();
+    auto holds = [&](int row) { return row >= 0 && row < count && m_model.GetEntryView(row) == m_playingPath; };
+    switch (change.kind) {
+    case PlaylistChange::Kind::Inserted:
+        if (m_playing >= change.first)
+            m_playing += change.last - change.first + 1;
+        else if (m_playing < 0)
+            for (int row = change.first; row <= change.last && m_playing < 0; ++row)
+                if (holds(row))
+                    m_playing = row;
+        break;
+    case PlaylistChange::Kind::Removed:
+        if (m_playing > change.last)
+            m_playing -= change.last - change.first + 1;
+        else if (m_playing >= change.first)
+            m_playing = -1;
+        break;
+    case PlaylistChange::Kind::Reset:
+        if (!holds(m_playing)) {
+            const int from = std::max(m_playing, 0);
+            m_playing = -1;
+            for (int step = 0; step < count && m_playing < 0; ++step) {
+                if (holds(from + step))
+                    m_playing = from + step;
+                else if (holds(from - step))
+                    m_playing = from - step;
+            }
+        }
+        break;
+    case PlaylistChange::Kind::Selection:
+        break;
+    }
 }
 
 void CPlaylistBox::paintEvent(QPaintEvent *event)
@@ -121,6 +271,9 @@ void CPlaylistBox::paintEvent(QPaintEvent *event)
         }
         DrawItem(painter, i, action, state, ItemRect(i));
     }
+    // The rows in sight are read before the rest of the list.
+    if (m_showTitles && m_descriptions)
+        m_descriptions->Want(m_model.GetEntries().subspan(first, last - first + 1));
 }
 
 QRect CPlaylistBox::ItemRect(int index) const
@@ -180,6 +333,11 @@ void CPlaylistBox::OnPlaylistChanged(const PlaylistChange &change)
 {
     if (change.kind != PlaylistChange::Kind::Selection)
         UpdateScrollRange();
+    FollowPlaying(change);
+    if (change.kind == PlaylistChange::Kind::Reset)
+        QueueDescriptions(-1, -1);
+    else if (change.kind == PlaylistChange::Kind::Inserted)
+        QueueDescriptions(change.first, change.last);
     if (change.kind == PlaylistChange::Kind::Reset || m_anchor >= m_model.GetCount() || m_anchor < 0)
         m_anchor = m_model.GetCurrent();
     if (change.kind == PlaylistChange::Kind::Selection && change.first >= 0) {
@@ -318,4 +476,23 @@ void CPlaylistBox::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+}
+
+bool CPlaylistBox::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int index = IndexAt(help->pos());
+        if (index < 0) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // A path of megabytes would not show whole anyway.
+            constexpr int kTooltipWidth = 4096;
+            QToolTip::showText(help->globalPos(), VisibleText(m_model.GetEntryView(index), kTooltipWidth), viewport(),
+                               ItemRect(index));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }

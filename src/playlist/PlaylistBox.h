@@ -1,18 +1,24 @@
 #pragma once
 // The playlist window's list: draws each entry of the playlist model itself,
 // 16 pixels high, with the usual highlight and focus rectangle, the text 2
-// pixels below the entry's top and running past its right edge (cut only by
-// the list's own edge). Selection follows the usual extended-selection rules
-// for mouse and keyboard; the playlist model keeps the flags.
+// pixels below the entry's top. Showing paths, the path runs past the entry's
+// right edge (cut only by the list's own edge); showing titles, the entry's
+// "Artist - Title" (its file name until the tags are read) is cut short before
+// its length, which stands at the right edge. The playing entry is drawn bold
+// behind a mark, whatever the selection; the tooltip is the full path.
+// Selection follows the usual extended-selection rules for mouse and
+// keyboard; the playlist model keeps the flags.
 //
-// GUI thread only. The model must outlive the list.
+// GUI thread only. The model and the descriptions must outlive the list.
 
 #include "playlist/PlaylistObserver.h"
 
 #include <QAbstractScrollArea>
 
 #include <functional>
+#include <string>
 
+class CEntryDescriptions;
 class CPlaylistModel;
 class QPainter;
 
@@ -43,6 +49,21 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     // The first entry of a Shift selection.
     int Anchor() const { return m_anchor; }
 
+    // Titles from these descriptions (null: paths only); the list asks them
+    // for its entries as they come and as they show.
+    void SetDescriptions(CEntryDescriptions *descriptions);
+    void SetShowTitles(bool on);
+    bool ShowsTitles() const { return m_showTitles; }
+    // The text an entry shows now, as drawn (without the playing mark).
+    QString EntryText(int index) const;
+    QString LengthText(int index) const;
+
+    // The entry that plays (-1: none). It stays marked while rows come and
+    // go around it, and follows its path when the list is rebuilt.
+    void SetPlaying(int index);
+    int Playing() const { return m_playing; }
+    static constexpr const char *kPlayingMark = "\u25B6 ";
+
     // A double click on an entry, or Enter.
     void SetActivateHandler(std::function<void()> handler) { m_onActivate = std::move(handler); }
     // The Delete key.
@@ -58,6 +79,7 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
   private:
     void OnPlaylistChanged(const PlaylistChange &change) override;
@@ -65,9 +87,17 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     int VisibleRows() const;
     // Moves the current entry to target as a key does with these modifiers.
     void MoveTo(int target, Qt::KeyboardModifiers modifiers);
+    // Queues the entries first..last (all of them for -1) to be described.
+    void QueueDescriptions(int first, int last);
+    void FollowPlaying(const PlaylistChange &change);
 
     CPlaylistModel &m_model;
     int m_anchor = -1;
     std::function<void()> m_onActivate;
     std::function<void()> m_onDelete;
+    CEntryDescriptions *m_descriptions = nullptr;
+    bool m_showTitles = false;
+    int m_playing = -1;
+    std::string m_playingPath;
+    bool m_repaintQueued = false;
 };

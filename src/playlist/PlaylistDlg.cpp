@@ -6,12 +6,15 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/ListFile.h"
 #include "playlist/PlaylistBox.h"
+#include "settings/ViewSettings.h"
 #include "playlist/ReplayGainMenu.h"
 #include "widgets/DialogControls.h"
 #include "widgets/DisplayText.h"
 
+#include <QActionGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,13 +69,17 @@ QString FailureReason(int error, const std::string &path)
 }
 } // namespace
 
-CPlaylistDlg::CPlaylistDlg(QWidget *parent, IPlaylistHost *host, IFileDialogs &dialogs, std::string listFilePath)
+CPlaylistDlg::CPlaylistDlg(QWidget *parent, IPlaylistHost *host, IFileDialogs &dialogs, std::string listFilePath,
+                           CEntryDescriptions::Describer describer)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      m_host(host), m_dialogs(dialogs), m_store(m_model, dialogs, std::move(listFilePath))
+      m_descriptions(std::make_unique<CEntryDescriptions>(std::move(describer))), m_host(host), m_dialogs(dialogs),
+      m_store(m_model, dialogs, std::move(listFilePath))
 {
     setFont(DialogFont());
     setAcceptDrops(true);
     BuildControls();
+    m_list->SetDescriptions(m_descriptions.get());
+    SetShowTitles(SViewSettings{}.m_showTitles);
 }
 
 // The list watches the model, a member that goes before the window's children.
@@ -87,30 +95,40 @@ void CPlaylistDlg::BuildControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto *bar = new QMenuBar(this);
     BuildMenu(bar);
     layout->setMenuBar(bar);
-    // The dialog's size is its client area, below the menu bar.
+    // The dialog's size is its client area, below the menu bar: the least it
+    // can be. Grown, the client area lays its controls out anew.
+    m_tableSize = QSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
     auto *client = new QWidget(this);
-    client->setFixedSize(dialog.m_width * kDialogUnitPixels, dialog.m_height * kDialogUnitPixels);
+    m_client = client;
+    client->setMinimumSize(m_tableSize);
+    client->resize(m_tableSize);
+    client->installEventFilter(this);
     layout->addWidget(client);
     for (const SDialogControl &c : dialog.m_controls) {
         if (c.m_kind == SDialogControl::Kind::ListBox) {
             m_list = new CPlaylistBox(m_model, client);
             m_list->setGeometry(DialogControlRect(c));
             m_list->setObjectName(DialogControlName(c.m_id));
+            m_placed.push_back({m_list, DialogControlRect(c)});
             continue;
         }
         QWidget *widget = MakeDialogControl(c, client);
+        if (widget)
+            m_placed.push_back({widget, widget->geometry()});
         if (auto *button = qobject_cast<QPushButton *>(widget)) {
             button->setFocusPolicy(Qt::TabFocus);
             const int id = c.m_id;
             connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
         }
     }
-    if (!m_list) // the table is built in; this only keeps a broken one from crashing
+    if (!m_list) { // the table is built in; this only keeps a broken one from crashing
         m_list = new CPlaylistBox(m_model, client);
+        m_placed.push_back({m_list, QRect(QPoint(), m_tableSize)});
+    }
+    resize(sizeHint());
     m_list->SetActivateHandler([this] { PlayCurrentEntry(); });
     m_list->SetDeleteHandler([this] { RemoveFile(); });
     m_list->setFocus();
@@ -128,8 +146,27 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
             }
             QAction *action = menu->addAction(QString::fromStdString(item.m_text));
             action->setObjectName(QStringLiteral("m%1").arg(item.m_id));
+            if (item.m_id == kSelectAll)
+                action->setShortcut(QKeySequence::SelectAll);
             const int id = item.m_id;
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        }
+        if (menu->actions().contains(findChild<QAction *>(QStringLiteral("m%1").arg(kSelectAll)))) {
+            // How the entries read: by their tags, or by their paths.
+            QMenu *view = bar->addMenu(tr("View"));
+            auto *group = new QActionGroup(view);
+            m_showTitles = view->addAction(tr("Show Titles"));
+            m_showTitles->setObjectName(QStringLiteral("mShowTitles"));
+            m_showPaths = view->addAction(tr("Show Paths"));
+            m_showPaths->setObjectName(QStringLiteral("mShowPaths"));
+            for (QAction *choice : {m_showTitles, m_showPaths}) {
+                choice->setCheckable(true);
+                group->addAction(choice);
+                connect(choice, &QAction::triggered, this, [this, choice] {
+                    SetShowTitles(choice == m_showTitles);
+                    SaveViewSettings(m_settingsPath, {ShowsTitles()});
+                });
+            }
         }
     }
     // How the player plays: a setting of the player's, shown as it is whenever the menu opens.
@@ -143,6 +180,87 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
         gapless->setChecked(m_host->Gapless());
     });
     AddReplayGainMenu(*options, *m_host);
+}
+
+void CPlaylistDlg::UseSettings(const QString &settingsPath)
+{
+    m_settingsPath = settingsPath;
+    SetShowTitles(LoadViewSettings(settingsPath).m_showTitles);
+}
+
+void CPlaylistDlg::SetShowTitles(bool on)
+{
+    m_list->SetShowTitles(on);
+    if (m_showTitles) {
+        m_showTitles->setChecked(on);
+        m_showPaths->setChecked(!on);
+    }
+}
+
+bool CPlaylistDlg::ShowsTitles() const
+{
+    return m_list->ShowsTitles();
+}
+
+void CPlaylistDlg::ShowPlaying(bool playing, const std::string &path)
+{
+    if (!playing || path.empty()) {
+        m_list->SetPlaying(-1);
+        return;
+    }
+    const int count = m_model.GetCount();
+    const int current = m_model.GetCurrent();
+    const int marked = m_list->Playing();
+    if (current >= 0 && m_model.GetEntryView(current) == path) {
+        m_list->SetPlaying(current);
+        return;
+    }
+    if (marked >= 0 && marked < count && m_model.GetEntryView(marked) == path)
+        return;
+    int found = -1;
+    for (int i = 0; i < count && found < 0; ++i)
+        if (m_model.GetEntryView(i) == path)
+            found = i;
+    m_list->SetPlaying(found);
+}
+
+// The list takes what the window grows by; the buttons keep to the bottom
+// edge, those right of the list's middle to the right edge as well.
+void CPlaylistDlg::LayOut()
+{
+    const QSize grown = m_client->size() - m_tableSize;
+    const int dw = std::max(grown.width(), 0), dh = std::max(grown.height(), 0);
+    QRect listRect;
+    for (const SPlaced &placed : m_placed)
+        if (placed.m_widget == m_list)
+            listRect = placed.m_rect;
+    for (const SPlaced &placed : m_placed) {
+        QRect rect = placed.m_rect;
+        if (placed.m_widget == m_list)
+            rect.setSize(rect.size() + QSize(dw, dh));
+        else
+            rect.translate(rect.center().x() > listRect.center().x() ? dw : 0, dh);
+        placed.m_widget->setGeometry(rect);
+    }
+}
+
+bool CPlaylistDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize)
+        LayOut();
+    return QDialog::eventFilter(watched, event);
+}
+
+// The keys the list and the buttons leave go to the player, so that its
+// transport and mode keys work here too; a menu that is open takes its keys
+// before they come here.
+void CPlaylistDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (m_host && m_host->PlayerKey(event->key(), static_cast<int>(event->modifiers()), event->isAutoRepeat())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CPlaylistDlg::OnInitDialog()

@@ -1,17 +1,25 @@
 #pragma once
 // The playlist window: the playlist in its own list beside the player window,
 // with buttons and a menu to add, remove, reorder, select, clear, load and
-// save entries, built from dialog table 153 and menu table 154. It reaches
-// the player window only through IPlaylistHost, which the player hands it.
-// Holds the playlist model and its files. GUI thread only.
+// save entries, built from dialog table 153 and menu table 154, and a View
+// menu that shows the entries by their titles or their paths. The window can
+// grow: the list takes the room, the buttons keep to the bottom edge. It
+// reaches the player window only through IPlaylistHost, which the player
+// hands it, and passes it the player's keys that its own controls leave.
+// Holds the playlist model, its files and its entries' descriptions. GUI
+// thread only.
 
 #include "platform/res/ResourceIds.h"
+#include "playlist/EntryDescriptions.h"
 #include "playlist/PlaylistHost.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
 
 #include <QDialog>
 
+#include <QRect>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +47,10 @@ class CPlaylistDlg : public QDialog
     static constexpr int kListControl = kControlList;
 
     // host is the player window (null: no player, as in tools); it and
-    // dialogs, the platform's file dialogs, must outlive the window.
-    CPlaylistDlg(QWidget *parent, IPlaylistHost *host, IFileDialogs &dialogs, std::string listFilePath);
+    // dialogs, the platform's file dialogs, must outlive the window. The
+    // describer reads an entry's title and length (empty: from its tags).
+    CPlaylistDlg(QWidget *parent, IPlaylistHost *host, IFileDialogs &dialogs, std::string listFilePath,
+                 CEntryDescriptions::Describer describer = {});
     ~CPlaylistDlg() override;
 
     // Loads the list file; run once when the window is set up.
@@ -51,6 +61,19 @@ class CPlaylistDlg : public QDialog
     CPlaylistModel &Model() { return m_model; }
     CPlaylistStore &Store() { return m_store; }
     CPlaylistBox *ListBox() const { return m_list; }
+    CEntryDescriptions &Descriptions() { return *m_descriptions; }
+
+    // The settings file the View choice is read from and remembered in
+    // (empty: none, titles shown).
+    void UseSettings(const QString &settingsPath);
+    // View > Show Titles (true) or Show Paths.
+    void SetShowTitles(bool on);
+    bool ShowsTitles() const;
+
+    // What the player plays: its path, marked on the current entry when that
+    // holds it (a track starts on the current entry), else on the entry
+    // marked already or the first that holds it. Not playing: no mark.
+    void ShowPlaying(bool playing, const std::string &path);
 
     // "Add File": the MP3 dialog (above this window, or above the player
     // while this one is hidden); the chosen files are appended and the list
@@ -82,6 +105,8 @@ class CPlaylistDlg : public QDialog
     void reject() override;
 
   protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -90,10 +115,24 @@ class CPlaylistDlg : public QDialog
     void BuildMenu(QWidget *bar);
     void PrepareFileDialogs();
     void ShowFailure(const QString &title, const QString &what, const std::string &path, const QString &reason);
+    // Places the controls for the client area's size.
+    void LayOut();
+
+    struct SPlaced {
+        QWidget *m_widget;
+        QRect m_rect; // as the table places it
+    };
 
     CPlaylistModel m_model;
+    std::unique_ptr<CEntryDescriptions> m_descriptions; // before the list that shows them
     IPlaylistHost *m_host;
     IFileDialogs &m_dialogs;
     CPlaylistStore m_store;
     CPlaylistBox *m_list = nullptr; // a child of this window
+    QWidget *m_client = nullptr;
+    QSize m_tableSize;
+    std::vector<SPlaced> m_placed;
+    QString m_settingsPath;
+    QAction *m_showTitles = nullptr;
+    QAction *m_showPaths = nullptr;
 };

@@ -23,6 +23,14 @@ class IPlaylistHost
     // Gapless track changes, a setting the playlist window's menu turns on and off.
     virtual bool Gapless() const { return false; }
     virtual void SetGapless(bool on) { (void)on; }
+    // A key the playlist window's controls left (Qt key and modifiers): the
+    // player runs its operation when it is one of the player's keys, and
+    // answers whether it was.
+    virtual bool PlayerKey(int key, int modifiers, bool autoRepeat)
+    {
+        (void)key, (void)modifiers, (void)autoRepeat;
+        return false;
+    }
     // ReplayGain and its pre-amplification, a setting the same menu chooses.
     virtual SReplayGainSetting ReplayGain() const { return {}; }
     virtual void SetReplayGain(const SReplayGainSetting &setting) { (void)setting; }

@@ -50,7 +50,7 @@ TEST(PlaylistWindow, BuiltFromItsTablesWithMenuAndButtons)
     QStringList menus;
     for (QAction *menu : dlg.findChild<QMenuBar *>()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "About", "Options"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "View", "About", "Options"}));
     const std::pair<int, const char *> items[] = {
         {32771, "Clear"},      {32772, "Load Playlist"}, {32773, "Save PlayList"}, {32774, "Close"},
         {32775, "Select All"}, {32776, "Invert Select"}, {32778, "UnSelect All"},  {32779, "About..."}};
@@ -428,6 +428,7 @@ TEST(PlaylistBox, DrawsEntriesInTheSystemColoursWithTheTextTwoPixelsDown)
     pal.setColor(QPalette::HighlightedText, highText);
     w.m_dlg->setPalette(pal);
     const std::string longPath = "/music/" + std::string(300, 'w') + ".mp3";
+    w.m_dlg->SetShowTitles(false);
     w.SetEntries({"/m/plain.mp3", "/m/chosen.mp3", longPath});
     w.List().UnselectAll();
     w.List().SetSelected(1, true);
