@@ -3,6 +3,7 @@
 // the time readout and the panel's elapsed time change to the new track when its first sample is heard.
 #include "../app/PlayerTestSupport.h"
 #include "../platform/mixer/TestSink.h"
+#include "support/MadeFixtures.h"
 #include "support/MonitorRecording.h"
 #include "support/SeamCheck.h"
 
@@ -30,25 +31,9 @@
 namespace
 {
 
-class SeamFiles
+const CMadeFixtures &Files()
 {
-  public:
-    SeamFiles()
-    {
-        const std::string command = Fixture("make-seam-files.sh") + " " + m_dir.Path() + " >/dev/null 2>&1";
-        m_made = std::system(command.c_str()) == 0;
-    }
-    bool Made() const { return m_made; }
-    std::string Path(const std::string &name) const { return m_dir.Path(name); }
-
-  private:
-    ScratchDir m_dir{"kestrofon-seam"};
-    bool m_made = false;
-};
-
-const SeamFiles &Files()
-{
-    static SeamFiles files;
+    static const CMadeFixtures files(Fixture("make-seam-files.sh"), "kestrofon-seam");
     return files;
 }
 

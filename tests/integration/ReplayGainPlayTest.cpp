@@ -3,6 +3,7 @@
 // its gain for that setting within 0.2 dB. And a raise with no peak to cap it is kept from clipping.
 #include "../app/PlayerTestSupport.h"
 #include "../platform/mixer/TestSink.h"
+#include "support/MadeFixtures.h"
 #include "support/MonitorRecording.h"
 
 #include "platform/media/MediaService.h"
@@ -26,25 +27,9 @@ namespace
 
 using Samples = std::vector<std::int16_t>;
 
-class GainFiles
+const CMadeFixtures &Files()
 {
-  public:
-    GainFiles()
-    {
-        const std::string command = Fixture("make-gain-files.sh") + " " + m_dir.Path() + " >/dev/null 2>&1";
-        m_made = std::system(command.c_str()) == 0;
-    }
-    bool Made() const { return m_made; }
-    std::string Path(const std::string &name) const { return m_dir.Path(name); }
-
-  private:
-    ScratchDir m_dir{"kestrofon-gain"};
-    bool m_made = false;
-};
-
-const GainFiles &Files()
-{
-    static GainFiles files;
+    static const CMadeFixtures files(Fixture("make-gain-files.sh"), "kestrofon-gain");
     return files;
 }
 

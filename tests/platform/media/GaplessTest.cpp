@@ -1,6 +1,7 @@
 // Gapless continuation in the media service: one signal cut into three MP3 files plays back as the signal,
 // sample for sample, through an output that plays at real-time pace; status and notices follow the sound.
 #include "MediaTestSupport.h"
+#include "support/MadeFixtures.h"
 #include "support/SeamCheck.h"
 
 #include "platform/media/CaptureOutput.h"
@@ -15,25 +16,9 @@
 namespace
 {
 
-class SeamFiles
+const CMadeFixtures &Files()
 {
-  public:
-    SeamFiles()
-    {
-        const std::string command = FixturePath("make-seam-files.sh") + " " + m_dir.Path() + " >/dev/null 2>&1";
-        m_made = std::system(command.c_str()) == 0;
-    }
-    bool Made() const { return m_made; }
-    std::string Path(const std::string &name) const { return m_dir.Path(name); }
-
-  private:
-    ScratchDir m_dir{"kestrofon-seam"};
-    bool m_made = false;
-};
-
-const SeamFiles &Files()
-{
-    static SeamFiles files;
+    static const CMadeFixtures files(FixturePath("make-seam-files.sh"), "kestrofon-seam");
     return files;
 }
 

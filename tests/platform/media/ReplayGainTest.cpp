@@ -1,6 +1,7 @@
 // ReplayGain: the gain stage's arithmetic (gain, peak, limiter), the tag parsers over crafted tags, the files
 // made by the fixture script as the tag tools and lame wrote them, and the gain on what the service decodes.
 #include "MediaTestSupport.h"
+#include "support/MadeFixtures.h"
 
 #include "platform/media/CaptureOutput.h"
 #include "platform/media/MediaService.h"
@@ -73,25 +74,9 @@ SReplayGainTags Parse(const std::string &bytes)
     return ParseId3v2ReplayGain(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
 }
 
-class GainFiles
+const CMadeFixtures &Files()
 {
-  public:
-    GainFiles()
-    {
-        const std::string command = FixturePath("make-gain-files.sh") + " " + m_dir.Path() + " >/dev/null 2>&1";
-        m_made = std::system(command.c_str()) == 0;
-    }
-    bool Made() const { return m_made; }
-    std::string Path(const std::string &name) const { return m_dir.Path(name); }
-
-  private:
-    ScratchDir m_dir{"kestrofon-gain"};
-    bool m_made = false;
-};
-
-const GainFiles &Files()
-{
-    static GainFiles files;
+    static const CMadeFixtures files(FixturePath("make-gain-files.sh"), "kestrofon-gain");
     return files;
 }
 
