@@ -399,8 +399,9 @@ TEST(TransportRules, TheEndOfDecodingQueuesTheRulesNextEntry)
         r.m_transport.OnMediaNotice(kMediaNotifyDecoded);
         const bool asked = c.gapless && c.queued >= 0;
         const Commands sent = r.m_media->Take();
-        if (asked || c.continueResult != kMediaOk)
+        if (asked || c.continueResult != kMediaOk) {
             EXPECT_EQ(sent.size(), c.gapless ? 1u : 0u);
+        }
         EXPECT_EQ(r.m_transport.State().m_queuedIndex, c.continueResult == kMediaOk ? c.queued : -1);
         // Nothing shows before the continuation is heard.
         EXPECT_EQ(r.m_transport.State().m_currentPath, before);

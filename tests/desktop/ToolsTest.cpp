@@ -87,8 +87,9 @@ TEST(Tools, EveryProgramAnswersHelpAndVersion)
         EXPECT_EQ(help.exitCode, 0) << name;
         EXPECT_NE(help.out.find("sage: "), std::string::npos) << name << ": " << help.out;
         EXPECT_NE(help.out.find(std::string(name) + " "), std::string::npos) << name << ": " << help.out;
-        if (std::string(name) != "kestrofon") // Qt may speak of the environment there
+        if (std::string(name) != "kestrofon") { // Qt may speak of the environment there
             EXPECT_EQ(help.err, "") << name;
+        }
     }
     // The player's own option: a code page the converter cannot use is refused.
     Result bad = RunProgram("kestrofon", {"--tag-codepage", "UTF-16"}, offscreen);
