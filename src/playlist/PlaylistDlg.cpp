@@ -179,7 +179,8 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
         m_host->SetGapless(!m_host->Gapless());
         gapless->setChecked(m_host->Gapless());
     });
-    AddReplayGainMenu(*options, *m_host);
+    if (m_host) // a window without a player has no setting to choose
+        AddReplayGainMenu(*options, *m_host);
 }
 
 void CPlaylistDlg::UseSettings(const QString &settingsPath)
