@@ -28,8 +28,9 @@ void AddReplayGainMenu(QMenu &options, IPlaylistHost &host)
     const std::pair<EReplayGainMode, QString> kModes[] = {{EReplayGainMode::Off, QObject::tr("Off")},
                                                           {EReplayGainMode::Track, QObject::tr("Track Gain")},
                                                           {EReplayGainMode::Album, QObject::tr("Album Gain")}};
-    for (const auto &[mode, text] : kModes) {
-        QAction *action = gain->addAction(text);
+    for (const auto &choice : kModes) {
+        const EReplayGainMode mode = choice.first; // a plain variable: clang does not capture structured bindings
+        QAction *action = gain->addAction(choice.second);
         action->setObjectName(QStringLiteral("mReplayGain%1").arg(static_cast<int>(mode)));
         action->setCheckable(true);
         action->setData(static_cast<int>(mode));
