@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz with clang's libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer (in build-fuzz/) and runs each for SECONDS (default 60), one after another.
+# UndefinedBehaviorSanitizer (in build-fuzz/), over a libmpg123 built the same way from Debian's source
+# (scripts/build-asan-mpg123.sh), and runs each for SECONDS (default 60), one after another.
 # Usage: fuzz.sh [SECONDS] [TARGET...]
 #
 # Each target starts from its committed seeds and regressions and keeps what it finds in
@@ -15,10 +16,15 @@ seconds=${1:-60}
 shift || true
 build=${KESTROFON_FUZZ_BUILD:-build-fuzz}
 
+# libmpg123 itself is fuzzed too: built from Debian's source with the same sanitizers and coverage.
+mpg123_prefix=$(realpath -m "$build/mpg123-asan")
+scripts/build-asan-mpg123.sh "$mpg123_prefix"
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER=clang -DKESTROFON_FUZZ=ON -DKESTROFON_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DKESTROFON_FUZZ=ON -DKESTROFON_BUILD_BENCH=OFF -DKESTROFON_MPG123_PREFIX="$mpg123_prefix" \
+  "${launcher[@]}" >/dev/null
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(mp3file mpegstream listfile mediacommand panel)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
