@@ -56,6 +56,7 @@ bool IsRequestError(int err)
 // What an opening found; only the worker's thread sees it until it goes into the record.
 struct Opening {
     std::unique_ptr<CMixerDevice> device;
+    bool mixerRefused = false; // there is an output, but its mixer did not open (a sound server not up yet)
     bool lineFound = false;
     bool available = false;
     std::uint32_t lineId = 0;
@@ -84,6 +85,7 @@ Opening Open(CMixerLayer &layer)
     std::uint32_t mixerId = 0;
     if (layer.OpenDefaultOutputMixer(kProbeFormat, mixerId, found.device) != 0 || !found.device) {
         found.device.reset();
+        found.mixerRefused = true;
         return found;
     }
     MixerLineInfo line;
@@ -397,6 +399,11 @@ void CMixerWorker::Run(const std::shared_ptr<Shared> &shared)
                 r.channels = opened.channels;
                 if (!s.pendingSet)
                     r.value = opened.value;
+                // A player that starts before its sound server (at login) looks for it again as for a lost one.
+                if (!s.device && opened.mixerRefused) {
+                    s.lost = true;
+                    backOff();
+                }
             }
             s.record.answered = true;
             // Reopened: what the mixer holds now, if it differs from what was known. Opened for the first time:

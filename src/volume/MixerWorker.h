@@ -23,7 +23,7 @@
 // Reopening: when the mixer can no longer report changes, or a write fails as a lost connection would, the
 // worker closes the mixer and opens it again at once, then after 0.25 s, 0.5 s, ... up to every 5 s, and at
 // once again whenever a volume is set meanwhile; the latest volume set is written once it is open. A mixer
-// that never opened is not retried.
+// that did not open at the first try (a sound server that was not up yet) is looked for in the same way.
 //
 // Thread: the public calls from any thread. Notices go to the subscribers on the worker's thread; they must
 // only hand them on (post them), and must not call back into the worker.

@@ -102,3 +102,21 @@ TEST_F(SoundServerOutage, ChangesMadeWhileTheServerWasDownAreNotLost)
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(RunEventsUntil([&] { return server.Volumes() == Volumes{15000, 15000}; })) << server.Volumes()[0];
 }
+
+// A player started before its sound server (at login) gets the volume control once the server is up, and a
+// volume set meanwhile lands on it.
+TEST_F(SoundServerOutage, AServerThatComesUpAfterTheStartIsFound)
+{
+    server.Kill();
+    CMasterVolume volume(layer);
+    EXPECT_FALSE(volume.IsAvailable());
+    std::vector<std::uint32_t> seen;
+    volume.SetChangeHandler([&seen](std::uint32_t value, std::uint32_t) { seen.push_back(value); }, 0);
+
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(RunEventsUntil([&] { return volume.IsAvailable(); }));
+    EXPECT_EQ(volume.GetMaximum(), 65536u);
+    EXPECT_TRUE(RunEventsUntil([&] { return !seen.empty(); })) << "no notice of the control found late";
+    volume.SetVolume(20000);
+    EXPECT_TRUE(RunEventsUntil([&] { return server.Volumes() == Volumes{20000, 20000}; })) << server.Volumes()[0];
+}
