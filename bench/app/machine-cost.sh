@@ -9,6 +9,8 @@
 # Goals: playing, program + X server + sound server at most 1.4x mpg123's;
 # stopped or paused and minimised under 0.05 % of a core and at most 2
 # wake-ups a second; stopped and showing, program + X server at most 0.6 %.
+# A row "floor" gives what a minimal Qt program costs that only scrolls a
+# title of the same size at the same pace: the least "stopped" can cost.
 # Usage: bench/app/machine-cost.sh [BUILD_DIR] [SECONDS] [ROUNDS] [--threads] [--no-panel]
 #   (default: build, 20 seconds per state, 3 rounds)
 # The notebook's panel is the controller simulator behind kestrofon-paneld,
@@ -41,7 +43,7 @@ for option in "${@:4}"; do
 done
 if [ -z "${KESTROFON_BENCH_INNER:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target kestrofon kestrofon-paneld >/dev/null
+  cmake --build "$build" --target kestrofon kestrofon-paneld minimal_window_bench >/dev/null
   KESTROFON_BENCH_INNER=1 exec "$top/scripts/with-sound-server.sh" "$0" "$build" "$seconds" "$rounds" "${options[@]}"
 fi
 
@@ -140,6 +142,16 @@ for round in $(seq "$rounds"); do
   sample "kestrofon stopped" $player
   kill -TERM $player 2>/dev/null || true
   wait $player 2>/dev/null || true
+
+  # The yardstick for "stopped and showing": a minimal Qt program that does nothing but run a title of the
+  # same size across its window at the same pace (a pixel every 20 ms), on the same X server.
+  QT_XCB_NO_MITSHM=1 "$bin/minimal_window_bench" --scroll > /dev/null 2>&1 &
+  floor=$!
+  pids+=($floor)
+  settle
+  sample "floor: scrolling title alone" $floor
+  kill -TERM $floor 2>/dev/null || true
+  wait $floor 2>/dev/null || true
 
   rm -f "$tmp/remote"
   mkfifo "$tmp/remote"

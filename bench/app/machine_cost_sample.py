@@ -139,6 +139,10 @@ def report(lines):
     if stopped:
         goal(f"Stopped and showing, program + X server: {stopped[0] + stopped[1]:.2f} % (goal: at most 0.6 %)",
              stopped[0] + stopped[1] <= 0.6)
+    floor = medians.get("floor: scrolling title alone")
+    if floor:
+        print(f"  floor, a minimal Qt program scrolling the same title at the same pace: program + X server "
+              f"{floor[0] + floor[1]:.2f} %, {floor[3]:.1f} wake-ups/s")
     return ok
 
 

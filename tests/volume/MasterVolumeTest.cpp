@@ -257,7 +257,8 @@ TEST_F(MasterVolumeNotices, AMixerThatCanNoLongerReportIsOpenedAgain)
     layer.log.values[5] = {77, 77};
     CMasterVolume volume(layer);
     layer.device->Notify(); // stays ready, as a dead connection would
-    RunEventsUntil([&layer] { return layer.log.opens == 2; });
+    // The second open is counted as it begins: wait for the new mixer to be there too.
+    RunEventsUntil([&layer] { return layer.log.opens == 2 && layer.log.liveDevices == 1; });
     EXPECT_EQ(layer.log.opens, 2);
     EXPECT_EQ(layer.log.handleEventsCalls, 1); // the new connection is quiet
     EXPECT_EQ(layer.log.liveDevices, 1);       // the dead one is closed
