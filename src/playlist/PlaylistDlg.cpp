@@ -169,8 +169,11 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
             }
         }
     }
-    // How the player plays: a setting of the player's, shown as it is whenever the menu opens.
+    // How the player plays: settings of the player's, shown as they are whenever the menu opens. A window
+    // without a player has none to choose.
     QMenu *options = bar->addMenu(tr("Options"));
+    if (!m_host)
+        return;
     QAction *gapless = options->addAction(tr("Gapless Play"));
     gapless->setObjectName(QStringLiteral("mGapless"));
     gapless->setCheckable(true);
@@ -179,8 +182,7 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
         m_host->SetGapless(!m_host->Gapless());
         gapless->setChecked(m_host->Gapless());
     });
-    if (m_host) // a window without a player has no setting to choose
-        AddReplayGainMenu(*options, *m_host);
+    AddReplayGainMenu(*options, *m_host);
 }
 
 void CPlaylistDlg::UseSettings(const QString &settingsPath)
