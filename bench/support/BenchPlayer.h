@@ -61,7 +61,7 @@ class CStampingOutput final : public IAudioOutput
 inline SPlayerPlatform MakeBenchPlatform(std::unique_ptr<IAudioOutput> output, const std::string &listFolder)
 {
     SPlayerPlatform platform;
-    platform.m_media = std::make_unique<CMediaService>(std::move(output));
+    platform.m_media = std::make_unique<CMediaService>(std::move(output), CMediaService::EOpening::InBackground);
     auto ec = std::make_shared<CEcSimulator>();
     platform.m_panelPorts = ec;
     platform.m_panelDevice = std::make_shared<CLocalPanelDevice>(ec);

@@ -4,6 +4,7 @@
 #include "app/Transport.h"
 
 #include "platform/files/TrackFile.h"
+#include "platform/media/MediaCodes.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TagTitle.h"
 #include "trackinfo/TrackDescription.h"
@@ -65,11 +66,20 @@ double CTransport::ReadStatusMs(const char *query)
     return std::atof(reply);
 }
 
-void CTransport::BeginTracking()
+bool CTransport::ReadTrackLength()
 {
-    m_state.m_trackLengthMs = ReadStatusMs("status mpeg length");
+    char reply[kStatusReplySize] = {};
+    const int result = m_platform.m_media->SendString("status mpeg length", reply, sizeof reply, nullptr);
+    m_state.m_trackLengthPending = result == kMediaErrOpening;
+    m_state.m_trackLengthMs = result == kMediaOk ? std::atof(reply) : 0.0;
     m_state.m_trackLength = static_cast<float>(m_state.m_trackLengthMs * 0.001);
     m_view.PrepareTimeReadout(m_state.m_trackLength);
+    return !m_state.m_trackLengthPending;
+}
+
+void CTransport::BeginTracking()
+{
+    ReadTrackLength();
     m_view.StartPositionTimer();
     m_view.Notify(IPlayerNotices::EChange::Track);
 }
@@ -86,9 +96,9 @@ void CTransport::LoadTrackInfo(const std::string &path)
     m_state.m_scrollTitle = TrackTitle(m_state.m_description, path);
 }
 
-// The frame walk and the title read of one track start, shared with the
-// thread that does them. The window waits for them only so long; when they
-// come later, the next position update takes them over.
+// The frame walk and the title read of one track, shared with the thread that
+// does them. The window waits for them only so long; when they come later,
+// the next position update takes them over.
 struct CTransport::SInfoRead {
     std::mutex m_lock;
     std::condition_variable m_done;
@@ -102,10 +112,10 @@ struct CTransport::SInfoRead {
 
 namespace
 {
-// How long a track start waits for the walk, then for the walk to stop short
-// once told to. With the open running meanwhile, the window answers within a
-// tenth of a second whatever the file (tests/desktop/BadEntriesTest.cpp prints
-// the largest gap).
+// How long a track start waits for the walk and the open, then for the walk
+// to stop short once told to. The window thus answers within a tenth of a
+// second whatever the file (tests/desktop/BadEntriesTest.cpp prints the
+// largest gap).
 constexpr auto kInfoWait = std::chrono::milliseconds(50);
 constexpr auto kInfoStopWait = std::chrono::milliseconds(20);
 } // namespace
@@ -119,21 +129,11 @@ void CTransport::ReportRefused(const std::string &path, int problem)
 }
 
 // Both passes read every frame of the file: on an hour of audio each takes
-// tens of milliseconds, and the sound starts only after both. The walk and the
-// title read run on a thread of their own, on a copy (a file it cannot open
-// keeps the fields it had), and own nothing the open touches. An entry that is
-// no regular file is neither walked nor opened by the service beyond its
-// refusal: it takes the failure path of a file that cannot be played.
-void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
+// tens of milliseconds. They run on a thread of their own, on a copy of the
+// current fields (a file it cannot open keeps the fields it had), and own
+// nothing the open touches. Null when no thread can be had.
+std::shared_ptr<CTransport::SInfoRead> CTransport::StartInfoRead(const std::string &path)
 {
-    m_pendingInfo.reset();
-    if (const int problem = CheckTrackFile(path); problem != 0) {
-        ReportRefused(path, problem);
-        LoadTrackInfo(path); // opens nothing: keeps what a failed open keeps
-        OpenTrack(path);
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kInfoWait;
     auto read = std::make_shared<SInfoRead>();
     read->m_path = path;
     read->m_info = m_state.m_info;
@@ -152,30 +152,67 @@ void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
             read->m_done.notify_all();
         }).detach();
     } catch (const std::system_error &) {
+        return nullptr;
+    }
+    return read;
+}
+
+bool CTransport::TakeInfoRead(SInfoRead &read, std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(read.m_lock);
+    if (!read.m_done.wait_until(lock, deadline, [&] { return read.m_finished; })) {
+        // A long file, a slow file system: the walk stops short and guesses the rest from the file's size.
+        read.m_stop = true;
+        read.m_done.wait_for(lock, kInfoStopWait, [&] { return read.m_finished; });
+    }
+    if (!read.m_finished)
+        return false;
+    m_state.m_info = std::move(read.m_info);
+    m_state.m_description = std::move(read.m_description);
+    m_state.m_scrollTitle = std::move(read.m_title);
+    return true;
+}
+
+// Until a read that hangs comes back, the track shows as a file that cannot be read.
+void CTransport::ShowUnreadTrack(const std::string &path)
+{
+    CMp3File none;
+    FillTrackInfo(none, false, path, m_state.m_info);
+    m_state.m_description = {};
+    m_state.m_scrollTitle = FileTitle(path);
+}
+
+void CTransport::DropQueuedInfo()
+{
+    if (m_queuedInfo)
+        m_queuedInfo->m_stop = true;
+    m_queuedInfo.reset();
+}
+
+void CTransport::LoadTrackInfoWhileOpening(const std::string &path)
+{
+    m_pendingInfo.reset();
+    if (const int problem = CheckTrackFile(path); problem != 0) {
+        ReportRefused(path, problem);
+        LoadTrackInfo(path); // opens nothing: keeps what a failed open keeps
+        OpenTrack(path);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kInfoWait;
+    std::shared_ptr<SInfoRead> read = StartInfoRead(path);
+    if (!read) {
         LoadTrackInfo(path); // no thread to spare: one pass after the other
         OpenTrack(path);
         return;
     }
     OpenTrack(path);
-    std::unique_lock<std::mutex> lock(read->m_lock);
-    if (!read->m_done.wait_until(lock, deadline, [&] { return read->m_finished; })) {
-        // A long file, a slow file system: the walk stops short and guesses the rest from the file's size.
-        read->m_stop = true;
-        read->m_done.wait_for(lock, kInfoStopWait, [&] { return read->m_finished; });
+    if (!TakeInfoRead(*read, deadline)) {
+        ShowUnreadTrack(path);
+        m_pendingInfo = std::move(read);
     }
-    if (read->m_finished) {
-        m_state.m_info = std::move(read->m_info);
-        m_state.m_description = std::move(read->m_description);
-        m_state.m_scrollTitle = std::move(read->m_title);
-        return;
-    }
-    // Not even that came back (a read that hangs): shown as a file that cannot be read, until it does come.
-    lock.unlock();
-    CMp3File none;
-    FillTrackInfo(none, false, path, m_state.m_info);
-    m_state.m_description = {};
-    m_state.m_scrollTitle = FileTitle(path);
-    m_pendingInfo = std::move(read);
+    // A service that opens in the background has had as long as the walk; a longer open's length is read by
+    // the position update.
+    m_platform.m_media->AwaitOpen(deadline);
 }
 
 bool CTransport::TakeLateTrackInfo()

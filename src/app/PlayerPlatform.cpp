@@ -3,14 +3,17 @@
 #include "settings/Settings.h"
 #include "platform/dialogs/QtFileDialogs.h"
 #include "platform/drives/CdromDrives.h"
+#include "platform/media/AlsaOutput.h"
 #include "platform/media/MediaService.h"
 #include "platform/mixer/AlsaMixerLayer.h"
 #include "playlist/ListFile.h"
 
 void CompleteWithLinuxParts(SPlayerPlatform &platform)
 {
+    // Files are opened off the window's thread: a long file or a slow file system never holds it.
     if (!platform.m_media)
-        platform.m_media = std::make_unique<CMediaService>();
+        platform.m_media =
+            std::make_unique<CMediaService>(std::make_unique<CAlsaOutput>(), CMediaService::EOpening::InBackground);
     if (!platform.m_mixer)
         platform.m_mixer = std::make_unique<CAlsaMixerLayer>();
     if (!platform.m_drives)

@@ -32,9 +32,12 @@ struct SPlayerState {
     STrackDescription m_description;
     std::string m_scrollTitle;
     // The length replied at the track's start: in milliseconds, and as the
-    // 32-bit seconds the time readout and the end test use.
+    // 32-bit seconds the time readout and the end test use. Pending while the
+    // media service still opens the file: 0 until the position update reads
+    // it, and no end test meanwhile.
     double m_trackLengthMs = 0.0;
     float m_trackLength = 0.0f;
+    bool m_trackLengthPending = false;
     // The last position's text ("3:25"), empty when cleared.
     std::string m_elapsedText;
 
@@ -53,11 +56,10 @@ struct SPlayerState {
     bool m_gapless = true;
     // ReplayGain (a setting), which the media service applies to what it decodes.
     SReplayGainSetting m_replayGain;
-    // The entry handed over and not yet heard (-1: none), its path and its information read in advance; and
-    // whether the end test has already found the current track ended once while it was queued.
+    // The entry handed over and not yet heard (-1: none) and its path (its information is read in advance
+    // by the transport); and whether the end test has already found the current track ended once while it
+    // was queued.
     int m_queuedIndex = -1;
     std::string m_queuedPath;
-    CTrackInfo m_queuedInfo;
-    STrackDescription m_queuedDescription;
     bool m_queuedEndSeen = false;
 };

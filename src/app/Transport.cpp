@@ -338,10 +338,9 @@ void CTransport::QueueContinuation()
     }
     m_state.m_queuedIndex = index;
     m_state.m_queuedPath = path;
-    m_state.m_queuedInfo = m_state.m_info;
-    ::LoadTrackInfo(path, m_state.m_queuedInfo);
-    m_state.m_queuedDescription = DescribeTrack(path);
     m_state.m_queuedEndSeen = false;
+    // Read while the end plays, off the window's thread; with no thread to spare, when it is heard.
+    m_queuedInfo = StartInfoRead(path);
 }
 
 // What starting the entry shows, without its media commands: the service already plays it.
@@ -356,9 +355,14 @@ void CTransport::ContinuationHeard()
         m_list.SetSelected(index, true);
     m_state.m_currentPath = m_state.m_queuedPath;
     m_view.RedrawList();
-    m_state.m_info = m_state.m_queuedInfo;
-    m_state.m_description = m_state.m_queuedDescription;
-    m_state.m_scrollTitle = TrackTitle(m_state.m_description, m_state.m_currentPath);
+    m_pendingInfo.reset();
+    const std::shared_ptr<SInfoRead> read = std::move(m_queuedInfo);
+    if (!read) {
+        LoadTrackInfo(m_state.m_currentPath);
+    } else if (!TakeInfoRead(*read, std::chrono::steady_clock::now())) {
+        ShowUnreadTrack(m_state.m_currentPath);
+        m_pendingInfo = read;
+    }
     m_view.ShowTitle(m_state.m_scrollTitle);
     BeginTracking();
     UpdatePosition();
@@ -382,6 +386,7 @@ void CTransport::StartQueuedEntry()
 
 void CTransport::DropContinuation()
 {
+    DropQueuedInfo();
     m_state.m_queuedIndex = -1;
     m_state.m_queuedPath.clear();
     m_state.m_queuedEndSeen = false;

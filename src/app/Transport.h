@@ -16,6 +16,7 @@
 #include "app/PlayerState.h"
 #include "app/TransportView.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -85,14 +86,18 @@ class CTransport
     double ReadStatusMs(const char *query);
     // Reads the length, prepares the time readout and starts the position timer.
     void BeginTracking();
+    // Reads the length into the state and the time readout; pending while the
+    // service still opens the file. True when it is known now.
+    bool ReadTrackLength();
     void LoadTrackInfo(const std::string &path);
     // LoadTrackInfo and OpenTrack at once: the frame walk and the title read
     // run on a thread of their own while the media service opens (and scans)
-    // the same file, and are waited for only about 50 ms (then told to stop
-    // short, with the length guessed from the part walked); an answer that
-    // comes later still is taken by TakeLateTrackInfo. An entry that is not a
-    // regular file is not read: it is said once on standard error and opened
-    // only to fail, as a file that cannot be played.
+    // the same file, and both are waited for only about 50 ms (then the walk
+    // is told to stop short, with the length guessed from the part walked); an
+    // answer that comes later still is taken by TakeLateTrackInfo, a length by
+    // the position update. An entry that is not a regular file is not read: it
+    // is said once on standard error and opened only to fail, as a file that
+    // cannot be played.
     void LoadTrackInfoWhileOpening(const std::string &path);
     // Takes over the information of the current track when it came after its
     // start had stopped waiting, and shows its title; true when a late read
@@ -144,8 +149,18 @@ class CTransport
     ITransportView &m_view;
     SPlayerState m_state;
     IMediaNotifyTarget *m_notifyTarget = nullptr;
+    // A frame walk and title read on a thread of its own (PlaybackEngine.cpp).
     struct SInfoRead;
-    std::shared_ptr<SInfoRead> m_pendingInfo;
+    std::shared_ptr<SInfoRead> StartInfoRead(const std::string &path);
+    // Takes a read's answer into the state when it has come, waiting at most
+    // until deadline, then telling the walk to stop short and waiting a little
+    // more; false when it has still not come.
+    bool TakeInfoRead(SInfoRead &read, std::chrono::steady_clock::time_point deadline);
+    void ShowUnreadTrack(const std::string &path);
+    // Tells the continuation's read to stop short and lets go of it.
+    void DropQueuedInfo();
+    std::shared_ptr<SInfoRead> m_pendingInfo; // the current track's, come late
+    std::shared_ptr<SInfoRead> m_queuedInfo;  // the queued continuation's
     static constexpr std::size_t kMaxRefusedReported = 1000;
     std::unordered_set<std::string> m_refusedReported;
 };

@@ -25,6 +25,8 @@ void CTransport::UpdatePosition()
     if (m_state.m_paused)
         return;
     TakeLateTrackInfo();
+    if (m_state.m_trackLengthPending && ReadTrackLength())
+        m_view.Notify(IPlayerNotices::EChange::Track); // the desktop hears the length that came late
     const double positionMs = ReadStatusMs("status mpeg position");
     const int whole = static_cast<int>(positionMs * 0.001);
     const int minutes = whole / 60;
@@ -32,7 +34,7 @@ void CTransport::UpdatePosition()
     m_view.ShowPosition(positionMs);
     ShowElapsed(ElapsedText(minutes, seconds));
     m_panel.SendStatus(minutes, seconds);
-    if (TrackEnded(positionMs, m_state.m_trackLengthMs, m_state.m_trackLength)) {
+    if (!m_state.m_trackLengthPending && TrackEnded(positionMs, m_state.m_trackLengthMs, m_state.m_trackLength)) {
         // A queued continuation is announced within milliseconds of the end; one tick's grace before the
         // end test starts it itself.
         if (m_state.m_queuedIndex >= 0 && !m_state.m_queuedEndSeen) {

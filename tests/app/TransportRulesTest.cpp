@@ -40,7 +40,7 @@ class CScriptedMedia : public IMediaService
             std::strncpy(reply, answer.c_str(), replySize - 1);
             reply[replySize - 1] = '\0';
         }
-        return 0;
+        return command == "status mpeg length" ? m_lengthResult : 0;
     }
     int Continue(const std::string &path, IMediaNotifyTarget *) override
     {
@@ -50,6 +50,7 @@ class CScriptedMedia : public IMediaService
     Commands Take() { return std::exchange(m_sent, {}); }
     Commands m_sent;
     int m_continueResult = 0;
+    int m_lengthResult = 0;
     std::string m_length = "180000";
     std::string m_position = "0";
 };
@@ -312,6 +313,45 @@ TEST(TransportRules, PositionTickShowsTheTimeAndAdvancesAtTheEnd)
     r.m_media->Take();
     r.m_transport.UpdatePosition();
     EXPECT_TRUE(r.m_media->Take().empty());
+}
+
+// A file the service is still opening has no length yet: the tick reads it
+// until it comes, and no end test runs before. An open that fails answers its
+// error, and the track ends at that tick, as one that failed at once.
+TEST(TransportRules, ALengthStillBeingOpenedIsReadByTheTickAndHoldsTheEndBack)
+{
+    SRules r;
+    r.m_media->m_lengthResult = kMediaErrOpening;
+    r.m_transport.PlayCurrent();
+    EXPECT_TRUE(r.m_transport.State().m_trackLengthPending);
+    EXPECT_EQ(r.m_transport.State().m_trackLengthMs, 0.0);
+    r.m_media->Take();
+    r.m_view.m_notices.clear();
+    r.m_transport.UpdatePosition(); // position 0 would end a track of length 0
+    EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
+    EXPECT_TRUE(r.m_view.m_positionTimer);
+    EXPECT_EQ(r.m_media->Take(), (Commands{"status mpeg length", "status mpeg position"}));
+    EXPECT_TRUE(r.m_view.m_notices.empty());
+
+    r.m_media->m_lengthResult = kMediaOk; // the open has ended
+    r.m_transport.UpdatePosition();
+    EXPECT_FALSE(r.m_transport.State().m_trackLengthPending);
+    EXPECT_FLOAT_EQ(r.m_view.m_range, 180.0f);
+    EXPECT_EQ(r.m_view.m_notices, std::vector<IPlayerNotices::EChange>{IPlayerNotices::EChange::Track});
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(r.m_media->Take(), (Commands{"status mpeg length", "status mpeg position", "status mpeg position"}));
+    r.m_media->m_position = "179999";
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
+
+    r.m_media->m_lengthResult = kMediaErrOpening;
+    r.m_media->m_position = "0";
+    r.m_transport.NextTrack();
+    EXPECT_TRUE(r.m_transport.State().m_trackLengthPending);
+    r.m_media->m_lengthResult = kMediaErrNotMpegAudio;
+    r.m_transport.UpdatePosition();
+    EXPECT_FALSE(r.m_transport.State().m_trackLengthPending);
+    EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3")) << "ended, and the rule went on";
 }
 
 // The 650 ms tick's countdown: five captions, then the hide, then nothing;

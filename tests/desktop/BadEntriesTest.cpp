@@ -6,6 +6,7 @@
 #include "desktop/FileExpansion.h"
 #include "desktop/MprisService.h"
 #include "desktop/OpenFiles.h"
+#include "platform/media/AlsaOutput.h"
 #include "platform/media/MediaService.h"
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
@@ -25,6 +26,13 @@
 
 #include <cstdio>
 #include <random>
+
+
+// The service as the player makes it: files opened off the window's thread.
+static std::unique_ptr<CMediaService> PlayerMediaService()
+{
+    return std::make_unique<CMediaService>(std::make_unique<CAlsaOutput>(), CMediaService::EOpening::InBackground);
+}
 
 namespace
 {
@@ -160,7 +168,7 @@ TEST(BadEntries, EveryWayInEveryBadEntry)
                                                   {EWay::HandOver, "hand-over"},
                                                   {EWay::OpenUri, "MPRIS OpenUri"}};
     for (const auto &[way, wayName] : ways) {
-        SPlayerHarness h(SPlayerHarness::ELink::Port, std::make_unique<CMediaService>());
+        SPlayerHarness h(SPlayerHarness::ELink::Port, PlayerMediaService());
         CPlayerDlg &p = h.Player();
         CMprisService service{p, QDBusConnection(QStringLiteral("kestrofon-no-bus"))};
         std::vector<std::string> entries = bad.All();
@@ -220,7 +228,7 @@ TEST(BadEntries, EveryWayInEveryBadEntry)
 TEST(BadEntries, OpeningOneStallsTheWindowNoLongerThanAnyFile)
 {
     SBadEntries bad;
-    SPlayerHarness h(SPlayerHarness::ELink::Port, std::make_unique<CMediaService>());
+    SPlayerHarness h(SPlayerHarness::ELink::Port, PlayerMediaService());
     CPlayerDlg &p = h.Player();
     p.OnInitDialog();
     for (const SEntry &entry : bad.bad) {

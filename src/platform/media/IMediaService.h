@@ -3,6 +3,7 @@
 #include "platform/media/MediaCodes.h"
 #include "platform/media/ReplayGain.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,8 +37,23 @@ class IMediaService
     // Thread: any thread; calls are carried out one at a time. Blocking: "open" reads the file (a length
     // scan where the file does not state it), a first "play" opens the audio output; the other commands
     // wait only for the device thread to act on them; status queries do no I/O.
+    //
+    // A service may open in the background instead (CMediaService::EOpening::InBackground): "open" then
+    // answers kMediaOk once the command is taken, and the file is read on a thread of its own. Until that
+    // open has ended, play, pause, resume and stop are kept and carried out in order when it succeeds,
+    // "close" abandons it, "status mpeg length" answers kMediaErrOpening and "status mpeg position" the
+    // position the kept commands would start from. An open that fails leaves the device closed, and the
+    // commands after it answer the open's error until the next open or close.
     virtual int SendString(std::string_view command, char *reply, std::size_t replySize,
                            IMediaNotifyTarget *notify) = 0;
+
+    // Waits until no open is under way or the deadline has passed; true when none is. A service that opens
+    // on the caller's thread has none under way by the time "open" returns.
+    virtual bool AwaitOpen(std::chrono::steady_clock::time_point deadline)
+    {
+        (void)deadline;
+        return true;
+    }
 
     // Gapless play: opens path now and queues it to play right after the current play's last frame, in the
     // same output stream. Only while a notifying play is under way whose decoding has ended (its target got
@@ -47,7 +63,9 @@ class IMediaService
     // any command drops the continuation without a notice. When it is heard, the old play's target gets
     // kMediaNotifySuccessful, notify gets kMediaNotifyContinued, and from then on the device is the new
     // track's, playing as after "play mpeg from 0 notify" with notify as its target.
-    // A service that cannot continue answers kMediaErrNotReady.
+    // A service that cannot continue answers kMediaErrNotReady. A service that opens in the background answers
+    // kMediaOk once it has taken the path, and queues the file when it is open, unless a command came
+    // meanwhile; a file that does not open, or comes too late, is not queued, and no notice says so.
     virtual int Continue(const std::string &path, IMediaNotifyTarget *notify)
     {
         (void)path;

@@ -29,6 +29,8 @@ const char *MediaErrorText(int code)
         return "the audio output did not answer in time";
     case kMediaErrNotReady:
         return "no continuation can follow now";
+    case kMediaErrOpening:
+        return "the file is still being opened";
     default:
         return "unknown error";
     }

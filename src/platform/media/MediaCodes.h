@@ -15,6 +15,7 @@ constexpr int kMediaErrResources = 9;           // out of memory, threads or des
 constexpr int kMediaErrRead = 10;               // the file can no longer be read or sought
 constexpr int kMediaErrTimeout = 11;            // the audio output did not answer in time
 constexpr int kMediaErrNotReady = 12;           // a continuation cannot follow now (see IMediaService::Continue)
+constexpr int kMediaErrOpening = 13;            // the file is still being opened (a status query's answer)
 
 // The flags of a completion notice; each notice carries exactly one.
 constexpr int kMediaNotifySuccessful = 1; // the play reached the end of the track

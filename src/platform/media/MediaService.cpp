@@ -4,10 +4,17 @@
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MediaCommand.h"
 #include "platform/media/MpegDevice.h"
+#include "platform/media/MpegStream.h"
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -23,18 +30,176 @@ void PutReply(char *reply, std::size_t replySize, std::uint32_t value)
     reply[length] = '\0';
 }
 
+// A command sent while a background open runs, carried out when it has succeeded.
+struct SKeptCommand {
+    SMediaCommand command;
+    IMediaNotifyTarget *notify = nullptr;
+};
+
 } // namespace
+
+struct CMediaService::SCore {
+    mutable std::mutex mutex; // one command at a time
+    std::condition_variable openEnded;
+    std::shared_ptr<IAudioOutput> output;
+    std::shared_ptr<CMpegDevice> device;
+    SReplayGainSetting gain;
+    EOpening opening = EOpening::OnCaller;
+    StreamOpener opener; // fixed at construction
+    bool ended = false;  // the service is gone; a background thread that ends later drops what it opened
+
+    // The background open under way, by its cancel flag; the commands kept for it; the error of the last one
+    // when it failed.
+    std::shared_ptr<std::atomic<bool>> pendingOpen;
+    std::vector<SKeptCommand> kept;
+    int openError = kMediaOk;
+    // Counts the commands that drop a continuation: a continuation opened meanwhile is not queued.
+    std::uint64_t commands = 0;
+
+    int OpenStream(const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel) const
+    {
+        return opener ? opener(path, stream, cancel) : CMpegStream::Open(path, stream, cancel);
+    }
+
+    // A device let go of while stuck still holds the output: a new device gets a fresh one.
+    int TakeOutput()
+    {
+        if (!output)
+            return kMediaErrOutput;
+        if (output.use_count() > 1) {
+            std::unique_ptr<IAudioOutput> fresh = output->Fresh();
+            if (!fresh)
+                return kMediaErrTimeout;
+            output = std::move(fresh);
+        }
+        return kMediaOk;
+    }
+
+    int StartDevice(std::unique_ptr<CMpegStream> stream)
+    {
+        const int result = CMpegDevice::Start(std::move(stream), output, device);
+        if (device)
+            device->SetReplayGain(gain);
+        return result;
+    }
+
+    // The commands of an open device.
+    int Execute(const SMediaCommand &parsed, char *reply, std::size_t replySize, IMediaNotifyTarget *notify)
+    {
+        using EKind = SMediaCommand::EKind;
+        switch (parsed.kind) {
+        case EKind::Play:
+            return device->Play(parsed.fromMs, parsed.notify ? notify : nullptr);
+        case EKind::Pause:
+            return device->Pause();
+        case EKind::Resume:
+            return device->Resume();
+        case EKind::Stop:
+            return device->Stop();
+        case EKind::Close: {
+            // Closed either way: a device that did not close in time is let go and ends by itself.
+            const int result = device->Close();
+            if (result == kMediaErrTimeout)
+                device->Discard(std::chrono::milliseconds(0));
+            device.reset();
+            return result;
+        }
+        case EKind::StatusLength:
+            PutReply(reply, replySize, device->LengthMs());
+            return kMediaOk;
+        case EKind::StatusPosition:
+            PutReply(reply, replySize, device->PositionMs());
+            return kMediaOk;
+        case EKind::Open:
+            break;
+        }
+        return kMediaErrSyntax;
+    }
+
+    // The commands while a background open runs: they wait for it, "close" abandons it.
+    int ExecuteWhileOpening(const SMediaCommand &parsed, char *reply, std::size_t replySize, IMediaNotifyTarget *notify)
+    {
+        using EKind = SMediaCommand::EKind;
+        switch (parsed.kind) {
+        case EKind::Close:
+            AbandonOpen();
+            return kMediaOk;
+        case EKind::StatusLength:
+            return kMediaErrOpening;
+        case EKind::StatusPosition: {
+            std::uint32_t from = 0;
+            for (const SKeptCommand &k : kept)
+                if (k.command.kind == EKind::Play)
+                    from = k.command.fromMs;
+            PutReply(reply, replySize, from);
+            return kMediaOk;
+        }
+        default:
+            kept.push_back({parsed, notify});
+            return kMediaOk;
+        }
+    }
+
+    void AbandonOpen()
+    {
+        if (pendingOpen)
+            pendingOpen->store(true);
+        pendingOpen.reset();
+        kept.clear();
+        openEnded.notify_all();
+    }
+
+    // Where a background open ends: the device starts and the kept commands are carried out, unless the open
+    // was abandoned meanwhile.
+    void EndOpen(const std::shared_ptr<std::atomic<bool>> &cancel, int result, std::unique_ptr<CMpegStream> stream)
+    {
+        if (ended || pendingOpen != cancel)
+            return;
+        pendingOpen.reset();
+        const std::vector<SKeptCommand> commandsKept = std::move(kept);
+        kept.clear();
+        if (result == kMediaOk)
+            result = StartDevice(std::move(stream));
+        openError = result;
+        if (result == kMediaOk)
+            for (const SKeptCommand &k : commandsKept)
+                if (device)
+                    Execute(k.command, nullptr, 0, k.notify);
+        openEnded.notify_all();
+    }
+
+    // Queues an opened continuation on the device it was asked for, unless a command came since.
+    int QueueContinuation(std::unique_ptr<CMpegStream> stream, IMediaNotifyTarget *notify,
+                          const std::weak_ptr<CMpegDevice> &askedOf, std::uint64_t commandsThen)
+    {
+        if (ended || !device || device != askedOf.lock())
+            return kMediaErrNotOpen;
+        if (commands != commandsThen)
+            return kMediaErrNotReady;
+        // Its own gain: each track of a list is evened out by what it says of itself.
+        stream->SetGain(ChooseGainStage(stream->GainTags(), gain));
+        return device->Continue(std::move(stream), notify);
+    }
+};
 
 CMediaService::CMediaService() : CMediaService(std::make_unique<CAlsaOutput>()) {}
 
-CMediaService::CMediaService(std::unique_ptr<IAudioOutput> output) : m_output(std::move(output)) {}
+CMediaService::CMediaService(std::unique_ptr<IAudioOutput> output, EOpening opening, StreamOpener opener)
+    : m_core(std::make_shared<SCore>())
+{
+    m_core->output = std::move(output);
+    m_core->opening = opening;
+    m_core->opener = std::move(opener);
+}
 
 CMediaService::~CMediaService()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_device)
-        m_device->Discard(kShutdownWait);
-    m_device.reset();
+    std::lock_guard lock(m_core->mutex);
+    m_core->ended = true;
+    m_core->AbandonOpen();
+    if (m_core->device)
+        m_core->device->Discard(kShutdownWait);
+    m_core->device.reset();
 }
 
 int CMediaService::SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *notify)
@@ -46,92 +211,105 @@ int CMediaService::SendString(std::string_view command, char *reply, std::size_t
     if (parseResult != kMediaOk)
         return parseResult;
 
-    std::lock_guard lock(m_mutex);
+    SCore &core = *m_core;
+    std::lock_guard lock(core.mutex);
     using EKind = SMediaCommand::EKind;
+    if (parsed.kind != EKind::StatusLength && parsed.kind != EKind::StatusPosition)
+        ++core.commands;
     if (parsed.kind == EKind::Open) {
-        if (m_device)
+        if (core.device || core.pendingOpen)
             return kMediaErrAlreadyOpen;
-        if (!m_output)
-            return kMediaErrOutput;
-        if (m_output.use_count() > 1) {
-            // A device let go of while stuck still holds the output.
-            std::unique_ptr<IAudioOutput> fresh = m_output->Fresh();
-            if (!fresh)
-                return kMediaErrTimeout;
-            m_output = std::move(fresh);
+        core.openError = kMediaOk;
+        if (const int err = core.TakeOutput(); err != kMediaOk)
+            return err;
+        if (core.opening == EOpening::OnCaller) {
+            std::unique_ptr<CMpegStream> stream;
+            const int err = core.OpenStream(parsed.path, stream, nullptr);
+            return err != kMediaOk ? err : core.StartDevice(std::move(stream));
         }
-        const int result = CMpegDevice::Open(parsed.path, m_output, m_device);
-        if (m_device)
-            m_device->SetReplayGain(m_gain);
-        return result;
-    }
-    if (!m_device)
-        return kMediaErrNotOpen;
-    switch (parsed.kind) {
-    case EKind::Play:
-        return m_device->Play(parsed.fromMs, parsed.notify ? notify : nullptr);
-    case EKind::Pause:
-        return m_device->Pause();
-    case EKind::Resume:
-        return m_device->Resume();
-    case EKind::Stop:
-        return m_device->Stop();
-    case EKind::Close: {
-        // Closed either way: a device that did not close in time is let go and ends by itself.
-        const int result = m_device->Close();
-        if (result == kMediaErrTimeout)
-            m_device->Discard(std::chrono::milliseconds(0));
-        m_device.reset();
-        return result;
-    }
-    case EKind::StatusLength:
-        PutReply(reply, replySize, m_device->LengthMs());
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread([core = m_core, path = parsed.path, cancel] {
+                std::unique_ptr<CMpegStream> stream;
+                const int result = core->OpenStream(path, stream, cancel.get());
+                std::lock_guard endLock(core->mutex);
+                core->EndOpen(cancel, result, std::move(stream));
+            }).detach();
+        } catch (const std::system_error &) {
+            return kMediaErrResources;
+        }
+        core.pendingOpen = std::move(cancel); // the thread looks at it only under the lock held here
         return kMediaOk;
-    case EKind::StatusPosition:
-        PutReply(reply, replySize, m_device->PositionMs());
-        return kMediaOk;
-    case EKind::Open:
-        break;
     }
-    return kMediaErrSyntax;
+    if (core.pendingOpen)
+        return core.ExecuteWhileOpening(parsed, reply, replySize, parsed.notify ? notify : nullptr);
+    if (!core.device) {
+        const int err = core.openError != kMediaOk ? core.openError : kMediaErrNotOpen;
+        if (parsed.kind == EKind::Close)
+            core.openError = kMediaOk;
+        return err;
+    }
+    return core.Execute(parsed, reply, replySize, notify);
+}
+
+bool CMediaService::AwaitOpen(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_core->mutex);
+    return m_core->openEnded.wait_until(lock, deadline, [this] { return !m_core->pendingOpen; });
 }
 
 int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
 {
+    std::weak_ptr<CMpegDevice> device;
+    std::uint64_t commandsThen = 0;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_device)
+        std::lock_guard lock(m_core->mutex);
+        if (!m_core->device)
             return kMediaErrNotOpen;
+        device = m_core->device;
+        commandsThen = m_core->commands;
+    }
+    if (m_core->opening == EOpening::InBackground) {
+        try {
+            std::thread([core = m_core, path, notify, device, commandsThen] {
+                std::unique_ptr<CMpegStream> stream;
+                if (core->OpenStream(path, stream, nullptr) != kMediaOk)
+                    return;
+                std::lock_guard lock(core->mutex);
+                core->QueueContinuation(std::move(stream), notify, device, commandsThen);
+            }).detach();
+        } catch (const std::system_error &) {
+            return kMediaErrResources;
+        }
+        return kMediaOk;
     }
     // The file is read and scanned before the lock is taken, so status queries meanwhile are answered.
     std::unique_ptr<CMpegStream> stream;
-    const int err = CMpegStream::Open(path, stream);
+    const int err = m_core->OpenStream(path, stream, nullptr);
     if (err != kMediaOk)
         return err;
-    std::lock_guard lock(m_mutex);
-    if (!m_device)
-        return kMediaErrNotOpen;
-    // Its own gain: each track of a list is evened out by what it says of itself.
-    stream->SetGain(ChooseGainStage(stream->GainTags(), m_gain));
-    return m_device->Continue(std::move(stream), notify);
+    std::lock_guard lock(m_core->mutex);
+    return m_core->QueueContinuation(std::move(stream), notify, device, commandsThen);
 }
 
 void CMediaService::SetReplayGain(const SReplayGainSetting &setting)
 {
-    std::lock_guard lock(m_mutex);
-    m_gain = setting;
-    if (m_device)
-        m_device->SetReplayGain(setting);
+    std::lock_guard lock(m_core->mutex);
+    m_core->gain = setting;
+    if (m_core->device)
+        m_core->device->SetReplayGain(setting);
 }
 
 SReplayGainTags CMediaService::TrackGain() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_device ? m_device->GainTags() : SReplayGainTags{};
+    std::lock_guard lock(m_core->mutex);
+    return m_core->device ? m_core->device->GainTags() : SReplayGainTags{};
 }
 
 int CMediaService::Mode() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_device ? m_device->Mode() : kMediaModeNotOpen;
+    std::lock_guard lock(m_core->mutex);
+    if (m_core->device)
+        return m_core->device->Mode();
+    return m_core->pendingOpen ? kMediaModeStopped : kMediaModeNotOpen;
 }

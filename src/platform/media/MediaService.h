@@ -3,11 +3,13 @@
 #include "platform/media/IAudioOutput.h"
 #include "platform/media/IMediaService.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <string>
 
-class CMpegDevice;
+class CMpegStream;
 
 // The media control service over libmpg123 and an audio output: the text commands of IMediaService.h for
 // the one MPEG device "mpeg". The device decodes and plays on its own thread (see CMpegDevice).
@@ -15,6 +17,11 @@ class CMpegDevice;
 // Construction takes the output the service owns and plays through: by default ALSA's "default" PCM; tests
 // and benchmarks pass a CNullOutput or a CCaptureOutput. Construction does no I/O and cannot fail; an output
 // that cannot be opened makes "play" fail. Destruction closes an open device without sending its notice.
+//
+// Opening: EOpening::OnCaller reads the file in "open" and in Continue, on the caller's thread, and answers
+// with the open's result. EOpening::InBackground (the player's) reads it on a thread of its own, as
+// IMediaService describes, so that a long file, a cold disk or a slow file system never holds the caller; an
+// open abandoned by "close" or by the service's end finishes by itself and is dropped.
 //
 // No command holds its caller much longer than CMpegDevice::kCommandWait, whatever the sound system does: a
 // device command that does not finish in time fails with kMediaErrTimeout. A device that cannot be closed in
@@ -24,27 +31,35 @@ class CMpegDevice;
 class CMediaService final : public IMediaService
 {
   public:
+    enum class EOpening { OnCaller, InBackground };
+    // How a file is opened: CMpegStream::Open by default; a test may hold an open back.
+    using StreamOpener = std::function<int(const std::string &path, std::unique_ptr<CMpegStream> &stream,
+                                           const std::atomic<bool> *cancel)>;
+
     CMediaService();
-    explicit CMediaService(std::unique_ptr<IAudioOutput> output);
+    explicit CMediaService(std::unique_ptr<IAudioOutput> output, EOpening opening = EOpening::OnCaller,
+                           StreamOpener opener = {});
     ~CMediaService() override;
     CMediaService(const CMediaService &) = delete;
     CMediaService &operator=(const CMediaService &) = delete;
 
     int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *notify) override;
-    // Opens path on the caller's thread, then queues it on the device (see IMediaService::Continue).
+    bool AwaitOpen(std::chrono::steady_clock::time_point deadline) override;
+    // Opens path (on the caller's thread, or in the background), then queues it on the device (see
+    // IMediaService::Continue).
     int Continue(const std::string &path, IMediaNotifyTarget *notify) override;
     void SetReplayGain(const SReplayGainSetting &setting) override;
     SReplayGainTags TrackGain() const override;
 
-    // kMediaModeNotOpen, or the open device's mode (kMediaModeStopped, kMediaModePlaying, kMediaModePaused).
-    // Any thread; does no I/O.
+    // kMediaModeNotOpen, or the open device's mode (kMediaModeStopped, kMediaModePlaying, kMediaModePaused);
+    // kMediaModeStopped while an open runs in the background. Any thread; does no I/O.
     int Mode() const;
 
     static constexpr std::chrono::milliseconds kShutdownWait{1000};
 
   private:
-    mutable std::mutex m_mutex; // one command at a time
-    std::shared_ptr<IAudioOutput> m_output;
-    std::shared_ptr<CMpegDevice> m_device;
-    SReplayGainSetting m_gain;
+    // Everything the service holds lives here, shared with the threads that open in the background: such a
+    // thread may end after the service.
+    struct SCore;
+    std::shared_ptr<SCore> m_core;
 };

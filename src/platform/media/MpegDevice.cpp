@@ -40,14 +40,10 @@ CMpegDevice::CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IA
     m_snapshot.gainTags = m_stream->GainTags();
 }
 
-int CMpegDevice::Open(const std::string &path, std::shared_ptr<IAudioOutput> output,
-                      std::shared_ptr<CMpegDevice> &device)
+int CMpegDevice::Start(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output,
+                       std::shared_ptr<CMpegDevice> &device)
 {
     device.reset();
-    std::unique_ptr<CMpegStream> stream;
-    const int err = CMpegStream::Open(path, stream);
-    if (err != kMediaOk)
-        return err;
     std::shared_ptr<CMpegDevice> d(new CMpegDevice(std::move(stream), std::move(output)));
     d->m_chunk.resize(kChunkFrames * d->m_channels);
     d->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -43,11 +43,11 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     // Longest wait of a command for the device thread.
     static constexpr std::chrono::milliseconds kCommandWait{400};
 
-    // Opens the file on the caller's thread (reading its length) and starts the device thread, stopped at 0.
-    // The device shares the output until Close has been carried out; it opens it at the first Play.
-    // Returns kMediaOk or a kMediaErr* code of MediaCodes.h; device is empty on failure.
-    static int Open(const std::string &path, std::shared_ptr<IAudioOutput> output,
-                    std::shared_ptr<CMpegDevice> &device);
+    // Starts the device thread over an open stream (CMpegStream::Open), stopped at 0. The device shares the
+    // output until Close has been carried out; it opens it at the first Play. Returns kMediaOk or
+    // kMediaErrResources; device is empty on failure.
+    static int Start(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output,
+                     std::shared_ptr<CMpegDevice> &device);
 
     // The device thread holds the device too: the last of the two to let go destroys it.
     ~CMpegDevice();

@@ -55,6 +55,10 @@ bool InitLibrary()
 ssize_t CMpegStream::ReadCallback(void *handle, void *dest, std::size_t count)
 {
     SReader &reader = *static_cast<SReader *>(handle);
+    if (reader.cancel != nullptr && reader.cancel->load(std::memory_order_relaxed)) {
+        errno = ECANCELED;
+        return -1;
+    }
     if (reader.limit >= 0) {
         // The search for the first frame stops at the limit; the tags at the end of the file, which the library
         // reads while it opens, stay readable.
@@ -91,7 +95,7 @@ CMpegStream::~CMpegStream()
     }
 }
 
-int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &stream)
+int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel)
 {
     stream.reset();
     if (!InitLibrary())
@@ -102,6 +106,8 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
         return kMediaErrResources;
     if (openError != 0)
         return kMediaErrFileNotFound;
+    s->m_reader.cancel = cancel;
+    const auto cancelled = [&] { return cancel != nullptr && cancel->load(); };
 
     int err = MPG123_OK;
     s->m_handle = mpg123_new(nullptr, &err);
@@ -134,13 +140,13 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     s->m_reader.endTags = s->m_reader.file.Size() - kEndTagsRead;
     if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
         mpg123_open_handle(mh, &s->m_reader) != MPG123_OK)
-        return kMediaErrNotMpegAudio;
+        return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
 
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1 || channels > 2 ||
         encoding != MPG123_ENC_SIGNED_16)
-        return kMediaErrNotMpegAudio;
+        return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
     s->m_reader.limit = -1;
     // The format stays this one throughout without narrowing it here: the flag above ends the stream where
     // another format would begin.
@@ -148,11 +154,12 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     // Counted frame by frame: a Xing/Info header's count is only an estimate where the file was cut short or
     // joined from others, and without one the length is a guess from the first frames. The scan also fills
     // the seek index, so seeks are exact and quick.
-    if (mpg123_scan(mh) != MPG123_OK)
-        return kMediaErrNotMpegAudio;
+    if (mpg123_scan(mh) != MPG123_OK || cancelled())
+        return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
     const off_t length = mpg123_length(mh);
     if (length <= 0)
         return kMediaErrNotMpegAudio;
+    s->m_reader.cancel = nullptr;
 
     s->m_rate = static_cast<unsigned>(rate);
     s->m_channels = static_cast<unsigned>(channels);

@@ -3,6 +3,7 @@
 #include "platform/files/BufferedFile.h"
 #include "platform/media/ReplayGain.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,11 @@ class CMpegStream
     // audio). A file whose first megabyte (after a leading ID3v2 tag) holds no MPEG audio frame is not
     // searched further: it is not MPEG audio, however large. Returns kMediaOk, kMediaErrFileNotFound,
     // kMediaErrNotMpegAudio or kMediaErrResources.
-    static int Open(const std::string &path, std::unique_ptr<CMpegStream> &stream);
+    // cancel (may be null) is looked at before each read while the open runs: once it is set, the open fails
+    // with kMediaErrRead at the next read instead of reading on (a read already waiting in the kernel ends
+    // first). It is not kept after the open.
+    static int Open(const std::string &path, std::unique_ptr<CMpegStream> &stream,
+                    const std::atomic<bool> *cancel = nullptr);
 
     unsigned Rate() const { return m_rate; }
     unsigned Channels() const { return m_channels; }
@@ -53,6 +58,7 @@ class CMpegStream
         CBufferedFile file;
         std::int64_t limit = -1;
         std::int64_t endTags = 0; // where the tags at the end may start, fixed with limit
+        const std::atomic<bool> *cancel = nullptr; // set only while the open runs
     };
     static ssize_t ReadCallback(void *handle, void *dest, std::size_t count);
     static off_t SeekCallback(void *handle, off_t offset, int whence);

@@ -32,19 +32,22 @@ long IndexOf(const std::vector<int> &notices, int flags)
 struct SGaplessCase {
     const char *name;
     const char *files[3];
+    CMediaService::EOpening opening = CMediaService::EOpening::OnCaller;
 };
 
 class GaplessJoins : public ::testing::TestWithParam<SGaplessCase>
 {
 };
 
-// Each file is handed over when the one before it has been decoded, as the player does.
+// Each file is handed over when the one before it has been decoded, as the player does. A service that
+// opens in the background takes every hand-over and queues what it can follow on with.
 TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
 {
     ASSERT_TRUE(Files().Made()) << "make-seam-files.sh failed (needs sox and lame)";
     auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, true});
     CCaptureOutput &capture = *output;
-    CMediaService service(std::move(output));
+    const bool background = GetParam().opening == CMediaService::EOpening::InBackground;
+    CMediaService service(std::move(output), GetParam().opening);
     CNoticeRecorder notices(true);
     std::vector<std::string> paths;
     seam::Samples reference;
@@ -69,10 +72,10 @@ TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
         ASSERT_EQ(got.size(), expected);
         ASSERT_EQ(got.back(), kMediaNotifyDecoded);
         // A file of another format cannot follow on; nothing changes.
-        EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), kMediaErrNotReady);
+        EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), background ? kMediaOk : kMediaErrNotReady);
         ASSERT_EQ(service.Continue(paths[i], &notices), kMediaOk);
         // Only one continuation at a time.
-        EXPECT_EQ(service.Continue(paths[i], &notices), kMediaErrNotReady);
+        EXPECT_EQ(service.Continue(paths[i], &notices), background ? kMediaOk : kMediaErrNotReady);
     }
     const std::vector<int> got = notices.WaitFor(8, std::chrono::seconds(8));
     EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyContinued,
@@ -102,7 +105,10 @@ TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
 
 INSTANTIATE_TEST_SUITE_P(Signals, GaplessJoins,
                          ::testing::Values(SGaplessCase{"tone", {"tone-1.mp3", "tone-2.mp3", "tone-3.mp3"}},
-                                           SGaplessCase{"noise", {"noise-1.mp3", "noise-2.mp3", "noise-3.mp3"}}),
+                                           SGaplessCase{"noise", {"noise-1.mp3", "noise-2.mp3", "noise-3.mp3"}},
+                                           SGaplessCase{"tone_opened_in_the_background",
+                                                        {"tone-1.mp3", "tone-2.mp3", "tone-3.mp3"},
+                                                        CMediaService::EOpening::InBackground}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Until the seam is heard the device is the old track's; after it, the new one's.
@@ -153,6 +159,32 @@ TEST(GaplessContinuation, StatusFollowsTheSoundAndCommandsDropWhatIsQueued)
     EXPECT_EQ(got.back(), kMediaNotifyAborted);
     EXPECT_EQ(StatusMs(service, "length"), secondLength);
     EXPECT_EQ(capture.OpenCount(), 1);
+}
+
+// In the background, a continuation whose file opens only after a command has been sent is not queued: the
+// command is about the track being heard.
+TEST(GaplessContinuation, InTheBackgroundAFileThatOpensAfterACommandIsDropped)
+{
+    ASSERT_TRUE(Files().Made());
+    CHeldOpens opens;
+    const std::string next = Files().Path("tone-2.mp3");
+    opens.Hold(next);
+    CMediaService service(std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, false}),
+                          CMediaService::EOpening::InBackground, opens.Opener());
+    CNoticeRecorder notices(true);
+    const long firstLength = DecodeReference(Files().Path("tone-1.mp3")).LengthMs();
+    ASSERT_EQ(Send(service, OpenCommand(Files().Path("tone-1.mp3"))), kMediaOk);
+    ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), kMediaOk);
+    ASSERT_EQ(notices.WaitFor(1, std::chrono::seconds(5)), std::vector<int>{kMediaNotifyDecoded});
+    ASSERT_EQ(service.Continue(next, &notices), kMediaOk);
+    ASSERT_TRUE(opens.WaitStarted(1, std::chrono::seconds(5)));
+    ASSERT_EQ(Send(service, "play mpeg from 200 notify", &notices), kMediaOk);
+    opens.Release();
+    ASSERT_EQ(opens.WaitResults(2, std::chrono::seconds(5)).back(), kMediaOk); // tone-1, then tone-2
+    const std::vector<int> got = notices.WaitFor(4, std::chrono::seconds(8));
+    EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuperseded, kMediaNotifyDecoded,
+                                     kMediaNotifySuccessful}));
+    EXPECT_EQ(StatusMs(service, "length"), firstLength);
 }
 
 } // namespace

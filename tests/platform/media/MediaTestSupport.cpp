@@ -1,6 +1,7 @@
 #include "MediaTestSupport.h"
 
 #include "platform/media/MediaCodes.h"
+#include "platform/media/MpegStream.h"
 
 #include <mpg123.h>
 
@@ -266,4 +267,50 @@ CPrivateSoundServer::~CPrivateSoundServer()
         else
             unsetenv("PULSE_SERVER");
     }
+}
+
+void CHeldOpens::Hold(const std::string &path)
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->held.insert(path);
+}
+
+void CHeldOpens::Release()
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->released = true;
+    m_state->changed.notify_all();
+}
+
+CMediaService::StreamOpener CHeldOpens::Opener() const
+{
+    return [state = m_state](const std::string &path, std::unique_ptr<CMpegStream> &stream,
+                             const std::atomic<bool> *cancel) {
+        {
+            std::unique_lock lock(state->mutex);
+            if (state->held.count(path) != 0) {
+                ++state->started;
+                state->changed.notify_all();
+                state->changed.wait(lock, [&] { return state->released; });
+            }
+        }
+        const int result = CMpegStream::Open(path, stream, cancel);
+        const std::lock_guard lock(state->mutex);
+        state->results.push_back(result);
+        state->changed.notify_all();
+        return result;
+    };
+}
+
+bool CHeldOpens::WaitStarted(std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, timeout, [&] { return m_state->started >= count; });
+}
+
+std::vector<int> CHeldOpens::WaitResults(std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait_for(lock, timeout, [&] { return m_state->results.size() >= count; });
+    return m_state->results;
 }

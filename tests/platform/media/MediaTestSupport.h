@@ -4,12 +4,15 @@
 
 #include "platform/media/IMediaNotifyTarget.h"
 #include "platform/media/IMediaService.h"
+#include "platform/media/MediaService.h"
 #include "support/ScratchDir.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -73,6 +76,35 @@ template <typename Pred> bool WaitUntil(Pred pred, std::chrono::milliseconds tim
     }
     return true;
 }
+
+// A stream opener for CMediaService that holds the opens of chosen paths back until released, and records
+// what each open returned. Opens may outlive the service and this object: they share its state.
+class CHeldOpens
+{
+  public:
+    CHeldOpens() = default;
+    ~CHeldOpens() { Release(); }
+    CHeldOpens(const CHeldOpens &) = delete;
+    CHeldOpens &operator=(const CHeldOpens &) = delete;
+
+    void Hold(const std::string &path);
+    void Release(); // lets every held open go on, and every later one through
+    CMediaService::StreamOpener Opener() const;
+    // Waits until count opens of held paths have begun (started) or returned (Results), at most timeout.
+    bool WaitStarted(std::size_t count, std::chrono::milliseconds timeout);
+    std::vector<int> WaitResults(std::size_t count, std::chrono::milliseconds timeout);
+
+  private:
+    struct SState {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::set<std::string> held;
+        bool released = false;
+        std::size_t started = 0;
+        std::vector<int> results; // of every open, held or not, in the order they returned
+    };
+    std::shared_ptr<SState> m_state = std::make_shared<SState>();
+};
 
 // One open, play, stop and close of the file, each asserted to succeed (check HasFatalFailure after it).
 void PlayCycle(IMediaService &service, const std::string &openCommand);
