@@ -8,6 +8,7 @@
 #include "desktop/OpenFiles.h"
 #include "platform/media/AlsaOutput.h"
 #include "platform/media/MediaService.h"
+#include "platform/media/MpegStream.h"
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <random>
+#include <thread>
 
 
 // The service as the player makes it: files opened off the window's thread.
@@ -246,6 +248,49 @@ TEST(BadEntries, OpeningOneStallsTheWindowNoLongerThanAnyFile)
         EXPECT_LT(gap, 5000) << entry.name;
         p.StopTrack();
     }
+}
+
+// A track on a slow disk or file system, or hours long: its open takes seconds. The window answers meanwhile,
+// the ticks do not take the unknown length for the end, and the track plays once it is open.
+TEST(BadEntries, OpeningOneThatTakesSecondsLeavesTheWindowAnswering)
+{
+    SBadEntries bad;
+    const std::string slow = bad.dir.Copy(Fixture("long-cbr128.mp3"), "slow.mp3");
+    auto opener = [slow](const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel) {
+        for (int i = 0; path == slow && i < 150 && !(cancel != nullptr && *cancel); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return CMpegStream::Open(path, stream, cancel);
+    };
+    SPlayerHarness h(SPlayerHarness::ELink::Port,
+                     std::make_unique<CMediaService>(std::make_unique<CAlsaOutput>(),
+                                                     CMediaService::EOpening::InBackground, opener));
+    CPlayerDlg &p = h.Player();
+    p.OnInitDialog();
+    h.SetEntries({slow, bad.good});
+    CGapMeter gaps;
+    QElapsedTimer clock;
+    clock.start();
+    p.PlayCurrent();
+    const qint64 open = clock.elapsed();
+    EXPECT_TRUE(p.State().m_trackLengthPending);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(100);
+        p.OnTick(CPlayerDlg::kTimerPosition);
+        EXPECT_EQ(p.State().m_currentPath, slow) << "tick " << i;
+    }
+    for (int i = 0; i < 100 && p.State().m_trackLengthPending; ++i) {
+        QTest::qWait(50);
+        p.OnTick(CPlayerDlg::kTimerPosition);
+    }
+    EXPECT_FALSE(p.State().m_trackLengthPending);
+    EXPECT_GT(p.State().m_trackLength, 1.0f);
+    EXPECT_TRUE(p.State().m_playing);
+    EXPECT_EQ(p.State().m_currentPath, slow);
+    const qint64 gap = gaps.Largest();
+    std::printf("%-18s open %lld ms, largest gap %lld ms\n", "1.5 s open", static_cast<long long>(open),
+                static_cast<long long>(gap));
+    EXPECT_LT(gap, 1000);
+    p.StopTrack();
 }
 
 // The error of a refused OpenUri reaches the caller over the bus.
