@@ -422,6 +422,8 @@ void CTransport::SeekBy(double deltaSeconds)
     if (!m_state.m_playing)
         return;
     const double now = ReadStatusMs("status mpeg position") * 0.001;
-    const double end = std::max(0.0, static_cast<double>(m_state.m_trackLength));
+    // A length still to come leaves the end to the service, which keeps a seek within the track.
+    const double end =
+        m_state.m_trackLengthPending ? kMaxSeekSeconds : std::max(0.0, static_cast<double>(m_state.m_trackLength));
     SeekTo(std::clamp(now + deltaSeconds, 0.0, end));
 }

@@ -325,7 +325,8 @@ TEST(TransportRules, ALengthStillBeingOpenedIsReadByTheTickAndHoldsTheEndBack)
     r.m_transport.PlayCurrent();
     EXPECT_TRUE(r.m_transport.State().m_trackLengthPending);
     EXPECT_EQ(r.m_transport.State().m_trackLengthMs, 0.0);
-    r.m_media->Take();
+    r.m_transport.SeekBy(5.0); // not held at a length of 0: the service keeps it within the track
+    EXPECT_EQ(r.m_media->Take().back(), "play mpeg from 5000\tnotify");
     r.m_view.m_notices.clear();
     r.m_transport.UpdatePosition(); // position 0 would end a track of length 0
     EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
