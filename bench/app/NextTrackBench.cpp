@@ -2,6 +2,9 @@
 // the output, with 60-minute files, through the player window's own code on
 // the real media service. The output discards at real-time pace (CNullOutput)
 // and notes when the first frames after each open arrive. Goal: under 50 ms.
+// It also prints how long NextTrack held the window's thread. With
+// KESTROFON_BENCH_OPENING=caller the files are opened on the window's thread,
+// as before the player opened them in the background (for comparison).
 //   next_track_bench FILE_A.mp3 FILE_B.mp3 [ROUNDS]
 #include "../support/BenchPlayer.h"
 #include "app/PlayerDlg.h"
@@ -14,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -32,7 +37,11 @@ int main(int argc, char *argv[])
     auto output = std::make_unique<CStampingOutput>();
     CStampingOutput *stamps = output.get();
 
-    SPlayerPlatform platform = MakeBenchPlatform(std::move(output), "kestrofon-next-bench");
+    const char *opening = std::getenv("KESTROFON_BENCH_OPENING");
+    const bool onCaller = opening != nullptr && std::strcmp(opening, "caller") == 0;
+    SPlayerPlatform platform = MakeBenchPlatform(
+        std::move(output), "kestrofon-next-bench",
+        onCaller ? CMediaService::EOpening::OnCaller : CMediaService::EOpening::InBackground);
 
     CPlayerDlg player(std::move(platform));
     player.OnInitDialog();
@@ -44,6 +53,7 @@ int main(int argc, char *argv[])
     QTest::qWait(300);
 
     std::vector<double> times;
+    std::vector<double> holds;
     for (int i = 0; i < rounds; ++i) {
         stamps->Reset();
         const Clock::time_point start = Clock::now();
@@ -58,9 +68,13 @@ int main(int argc, char *argv[])
                     std::chrono::duration<double, std::milli>(returned - start).count(), ms,
                     player.State().m_currentPath.c_str());
         times.push_back(ms);
+        holds.push_back(std::chrono::duration<double, std::milli>(returned - start).count());
         QTest::qWait(200);
     }
     std::sort(times.begin(), times.end());
+    std::sort(holds.begin(), holds.end());
+    std::printf("NextTrack held the window's thread (files opened %s): median %.1f ms, worst %.1f ms\n",
+                onCaller ? "on it" : "in the background", holds[holds.size() / 2], holds.back());
     const double median = times[times.size() / 2];
     std::printf("NextTrack to first sample: median %.1f ms, worst %.1f ms (goal: under 50 ms)\n", median,
                 times.back());

@@ -57,11 +57,13 @@ class CStampingOutput final : public IAudioOutput
 };
 
 // The platform of a benchmark's player, its sound going to output; the list
-// file lives in a folder of the temporary directory named listFolder.
-inline SPlayerPlatform MakeBenchPlatform(std::unique_ptr<IAudioOutput> output, const std::string &listFolder)
+// file lives in a folder of the temporary directory named listFolder. Files
+// open off the window's thread, as in the player, unless told otherwise.
+inline SPlayerPlatform MakeBenchPlatform(std::unique_ptr<IAudioOutput> output, const std::string &listFolder,
+                                         CMediaService::EOpening opening = CMediaService::EOpening::InBackground)
 {
     SPlayerPlatform platform;
-    platform.m_media = std::make_unique<CMediaService>(std::move(output), CMediaService::EOpening::InBackground);
+    platform.m_media = std::make_unique<CMediaService>(std::move(output), opening);
     auto ec = std::make_shared<CEcSimulator>();
     platform.m_panelPorts = ec;
     platform.m_panelDevice = std::make_shared<CLocalPanelDevice>(ec);
