@@ -58,7 +58,7 @@ struct SPlayerState {
     SReplayGainSetting m_replayGain;
     // The entry handed over and not yet heard (-1: none) and its path (its information is read in advance
     // by the transport); and whether the end test has already found the current track ended once while it
-    // was queued.
+    // was queued, or the service has said that it cannot follow: the end test then starts it itself.
     int m_queuedIndex = -1;
     std::string m_queuedPath;
     bool m_queuedEndSeen = false;

@@ -300,6 +300,8 @@ void CTransport::OnMediaNotice(int flags)
         QueueContinuation();
     else if (flags == kMediaNotifyContinued)
         ContinuationHeard();
+    else if (flags == kMediaNotifyNotContinued && m_state.m_queuedIndex >= 0)
+        m_state.m_queuedEndSeen = true; // nothing will be heard: the end test starts the entry at once
 }
 
 // The end-of-track rule's choice, made while the last half second still plays: the same entry, the same

@@ -497,4 +497,15 @@ TEST(TransportRules, CommandsDropTheQueueAndTheEndTestIsTheSafetyNet)
     for (const std::string &command : Start(b))
         expected.push_back(command);
     EXPECT_EQ(r.m_media->Take(), expected);
+
+    // A continuation that the service says cannot follow after all gets no grace: the end test starts it.
+    SRules s;
+    s.m_transport.SetMediaNotifyTarget(&target);
+    s.Reach(EState::Playing);
+    s.m_transport.OnMediaNotice(kMediaNotifyDecoded);
+    s.m_transport.OnMediaNotice(kMediaNotifyNotContinued);
+    s.m_media->m_position = "180000";
+    s.m_transport.UpdatePosition();
+    EXPECT_EQ(s.m_list.GetCurrent(), 1);
+    EXPECT_EQ(s.m_transport.State().m_currentPath, b);
 }

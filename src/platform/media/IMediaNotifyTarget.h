@@ -9,8 +9,9 @@
 // stay alive until its notice has arrived, or until the device has been closed or the service destroyed (a closed
 // device sends nothing more; destroying the service sends nothing at all).
 //
-// OnMediaProgress receives the notices that do not end a play (kMediaNotifyDecoded, kMediaNotifyContinued), on
-// the same thread and under the same rules; a target that does not take part in gapless play ignores them.
+// OnMediaProgress receives the notices that do not end a play (kMediaNotifyDecoded, kMediaNotifyContinued,
+// kMediaNotifyNotContinued), on the same thread or, for the last, on a thread of the service's, and under the
+// same rules; a target that does not take part in gapless play ignores them.
 class IMediaNotifyTarget
 {
   public:

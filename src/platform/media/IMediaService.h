@@ -64,8 +64,10 @@ class IMediaService
     // kMediaNotifySuccessful, notify gets kMediaNotifyContinued, and from then on the device is the new
     // track's, playing as after "play mpeg from 0 notify" with notify as its target.
     // A service that cannot continue answers kMediaErrNotReady. A service that opens in the background answers
-    // kMediaOk once it has taken the path, and queues the file when it is open, unless a command came
-    // meanwhile; a file that does not open, or comes too late, is not queued, and no notice says so.
+    // kMediaOk once it has taken the path, and queues the file when it is open, unless a command or another
+    // Continue came meanwhile (which abandons this one without a notice). A file that does not open, is of
+    // another format, or comes when the play can no longer be continued, is not queued: notify then gets
+    // kMediaNotifyNotContinued.
     virtual int Continue(const std::string &path, IMediaNotifyTarget *notify)
     {
         (void)path;

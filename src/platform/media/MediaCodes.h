@@ -24,9 +24,11 @@ constexpr int kMediaNotifyAborted = 4;    // stop or close ended it
 constexpr int kMediaNotifyFailure = 8;    // the file or the output failed while it played
 // Notices that do not end a play, given to IMediaNotifyTarget::OnMediaProgress (see IMediaService::Continue): the track's last frame has been decoded and
 // the output still plays what is left, so a continuation handed over now follows without a gap; and a
-// continuation's first frame is being heard now (sent to the continuation's target).
+// continuation's first frame is being heard now (sent to the continuation's target); and a continuation taken
+// in the background cannot follow after all (its file did not open, or has another rate or channel count).
 constexpr int kMediaNotifyDecoded = 16;
 constexpr int kMediaNotifyContinued = 32;
+constexpr int kMediaNotifyNotContinued = 64;
 
 // Device modes, for callers of CMediaService that need more than the text commands tell.
 constexpr int kMediaModeNotOpen = 0;

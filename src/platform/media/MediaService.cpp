@@ -1,6 +1,7 @@
 #include "platform/media/MediaService.h"
 
 #include "platform/media/AlsaOutput.h"
+#include "platform/media/IMediaNotifyTarget.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MediaCommand.h"
 #include "platform/media/MpegDevice.h"
@@ -53,8 +54,18 @@ struct CMediaService::SCore {
     std::shared_ptr<std::atomic<bool>> pendingOpen;
     std::vector<SKeptCommand> kept;
     int openError = kMediaOk;
-    // Counts the commands that drop a continuation: a continuation opened meanwhile is not queued.
+    // Counts the commands that drop a continuation, and the continuations: a continuation opened meanwhile is
+    // not queued. The open of the latest continuation in the background stops when one of them comes.
     std::uint64_t commands = 0;
+    std::shared_ptr<std::atomic<bool>> continuationCancel;
+
+    void CountCommand()
+    {
+        ++commands;
+        if (continuationCancel)
+            continuationCancel->store(true);
+        continuationCancel.reset();
+    }
 
     int OpenStream(const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel) const
     {
@@ -197,6 +208,7 @@ CMediaService::~CMediaService()
     std::lock_guard lock(m_core->mutex);
     m_core->ended = true;
     m_core->AbandonOpen();
+    m_core->CountCommand(); // stops a continuation's open
     if (m_core->device)
         m_core->device->Discard(kShutdownWait);
     m_core->device.reset();
@@ -215,7 +227,7 @@ int CMediaService::SendString(std::string_view command, char *reply, std::size_t
     std::lock_guard lock(core.mutex);
     using EKind = SMediaCommand::EKind;
     if (parsed.kind != EKind::StatusLength && parsed.kind != EKind::StatusPosition)
-        ++core.commands;
+        core.CountCommand();
     if (parsed.kind == EKind::Open) {
         if (core.device || core.pendingOpen)
             return kMediaErrAlreadyOpen;
@@ -262,21 +274,29 @@ int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
 {
     std::weak_ptr<CMpegDevice> device;
     std::uint64_t commandsThen = 0;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(m_core->mutex);
         if (!m_core->device)
             return kMediaErrNotOpen;
         device = m_core->device;
+        m_core->CountCommand(); // only the latest continuation may be queued
         commandsThen = m_core->commands;
+        m_core->continuationCancel = cancel;
     }
     if (m_core->opening == EOpening::InBackground) {
         try {
-            std::thread([core = m_core, path, notify, device, commandsThen] {
+            std::thread([core = m_core, path, notify, device, commandsThen, cancel] {
                 std::unique_ptr<CMpegStream> stream;
-                if (core->OpenStream(path, stream, nullptr) != kMediaOk)
-                    return;
+                const int opened = core->OpenStream(path, stream, cancel.get());
                 std::lock_guard lock(core->mutex);
-                core->QueueContinuation(std::move(stream), notify, device, commandsThen);
+                if (core->ended || core->commands != commandsThen)
+                    return; // abandoned: the caller has moved on and hears nothing of it
+                const int result =
+                    opened == kMediaOk ? core->QueueContinuation(std::move(stream), notify, device, commandsThen) : opened;
+                // The caller took the answer for a yes: it hears that nothing will follow after all.
+                if (result != kMediaOk && notify != nullptr)
+                    notify->OnMediaProgress(kMediaNotifyNotContinued);
             }).detach();
         } catch (const std::system_error &) {
             return kMediaErrResources;

@@ -180,11 +180,32 @@ TEST(GaplessContinuation, InTheBackgroundAFileThatOpensAfterACommandIsDropped)
     ASSERT_TRUE(opens.WaitStarted(1, std::chrono::seconds(5)));
     ASSERT_EQ(Send(service, "play mpeg from 200 notify", &notices), kMediaOk);
     opens.Release();
-    ASSERT_EQ(opens.WaitResults(2, std::chrono::seconds(5)).back(), kMediaOk); // tone-1, then tone-2
+    // The seek stopped tone-2's open at its first read.
+    ASSERT_EQ(opens.WaitResults(2, std::chrono::seconds(5)), (std::vector<int>{kMediaOk, kMediaErrRead}));
     const std::vector<int> got = notices.WaitFor(4, std::chrono::seconds(8));
     EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuperseded, kMediaNotifyDecoded,
                                      kMediaNotifySuccessful}));
     EXPECT_EQ(StatusMs(service, "length"), firstLength);
+}
+
+// In the background, a continuation is taken before its file is read: one that cannot follow after all (another
+// rate, a file that does not open) is said by a notice, and the play ends as it would have alone.
+TEST(GaplessContinuation, InTheBackgroundAContinuationThatCannotFollowSaysSo)
+{
+    ASSERT_TRUE(Files().Made());
+    for (const std::string next : {Files().Path("tone48-3.mp3"), Files().Path("missing.mp3")}) {
+        SCOPED_TRACE(next);
+        CNoticeRecorder notices(true);
+        CMediaService service(std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, false}),
+                              CMediaService::EOpening::InBackground);
+        ASSERT_EQ(Send(service, OpenCommand(Files().Path("tone-1.mp3"))), kMediaOk);
+        ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), kMediaOk);
+        ASSERT_EQ(notices.WaitFor(1, std::chrono::seconds(5)), std::vector<int>{kMediaNotifyDecoded});
+        ASSERT_EQ(service.Continue(next, &notices), kMediaOk);
+        std::vector<int> got = notices.WaitFor(3, std::chrono::seconds(5));
+        std::sort(got.begin() + 1, got.end()); // the notice and the end may come in either order
+        EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyNotContinued}));
+    }
 }
 
 } // namespace
