@@ -376,7 +376,8 @@ void CMpegDevice::Fill()
             m_chunkFrames = static_cast<std::size_t>(n);
             m_chunkPos = 0;
         }
-        const long n = m_output.Write(m_chunk.data() + m_chunkPos * m_channels, m_chunkFrames - m_chunkPos);
+        const std::size_t offered = m_chunkFrames - m_chunkPos;
+        const long n = m_output.Write(m_chunk.data() + m_chunkPos * m_channels, offered);
         if (n < 0) {
             LoseOutput();
             return;
@@ -386,7 +387,10 @@ void CMpegDevice::Fill()
         m_emptyWrites = 0;
         m_chunkPos += static_cast<std::size_t>(n);
         m_written += n;
-        if (m_requestPending.load())
+        // A write that took less than it was offered has filled the output. Writing on would hand over the few
+        // frames played meanwhile, one tiny write after another, for as long as a write takes longer than a
+        // frame plays (a slow or busy machine): the device waits for room instead.
+        if (static_cast<std::size_t>(n) < offered || m_requestPending.load())
             break;
     }
     Track();
