@@ -1,6 +1,7 @@
 #include "desktop/OpenFiles.h"
 
 #include "app/PlayerDlg.h"
+#include "playlist/ListFormat.h"
 #include "playlist/PlaylistDlg.h"
 #include "playlist/PlaylistModel.h"
 
@@ -23,14 +24,19 @@ int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, boo
     CPlaylistModel &list = player.Playlist();
     const int first = list.GetCount();
     int refused = 0;
+    // Appended as one block with one change notice: a hand-over of 100,000 entries added one by one had the
+    // playlist window resize its scroll range 100,000 times on the window's thread.
+    ListFileEntries accepted;
     for (const std::string &entry : entries) {
         if (const std::string problem = EntryProblem(entry); !problem.empty()) {
             ++refused;
             std::fprintf(stderr, "kestrofon: entry refused: %s: %s\n", entry.substr(0, 200).c_str(), problem.c_str());
             continue;
         }
-        list.AddEntry(entry);
+        accepted.spans.push_back({accepted.bytes.size(), entry.size()});
+        accepted.bytes += entry;
     }
+    list.AddEntries(std::move(accepted));
     if (first < list.GetCount())
         player.PlaylistWindow()->SaveListFileOrSay();
     if (!play || first >= list.GetCount())

@@ -293,6 +293,30 @@ TEST_F(MprisServiceTest, OpenedFilesJoinTheListFileAndPlayEvenOverAPause)
     EXPECT_EQ(h.List().GetCount(), 5);
 }
 
+// Entries handed over together reach the list as one insert, in their order, the refused left out: a window
+// that followed every entry on its own froze for a second at 100,000 of them.
+TEST_F(MprisServiceTest, EntriesHandedOverTogetherAreOneInsert)
+{
+    struct SChanges : IPlaylistObserver {
+        std::vector<PlaylistChange> seen;
+        void OnPlaylistChanged(const PlaylistChange &change) override { seen.push_back(change); }
+    } changes;
+    const int before = h.List().GetCount();
+    h.List().AddObserver(&changes);
+    const std::vector<std::string> entries = {Fixture("short.mp3"), std::string("/m/a\0b.mp3", 10), "/m/line\nbreak.mp3",
+                                              Fixture("id3v1-0.mp3")};
+    EXPECT_EQ(OpenEntries(p, entries, false), 1);
+    h.List().RemoveObserver(&changes);
+    ASSERT_EQ(changes.seen.size(), 1u);
+    EXPECT_EQ(changes.seen[0].kind, PlaylistChange::Kind::Inserted);
+    EXPECT_EQ(changes.seen[0].first, before);
+    EXPECT_EQ(changes.seen[0].last, before + 2);
+    ASSERT_EQ(h.List().GetCount(), before + 3);
+    EXPECT_EQ(h.List().GetEntryView(before), Fixture("short.mp3"));
+    EXPECT_EQ(h.List().GetEntryView(before + 1), "/m/line\nbreak.mp3");
+    EXPECT_EQ(h.List().GetEntryView(before + 2), Fixture("id3v1-0.mp3"));
+}
+
 // A player that holds the name but does not serve the hand-over is given up
 // after the timeout.
 TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
