@@ -65,10 +65,9 @@ int main(int argc, char *argv[])
         const double ms =
             std::chrono::duration<double, std::milli>(Clock::duration(stamps->FirstWrite()) - start.time_since_epoch())
                 .count();
-        char reply[64] = {};
-        player.Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
-        std::printf("round %2d: seek to %s, first sample after %6.2f ms, position now %s ms\n", i + 1,
-                    time.m_displayText.c_str(), ms, reply);
+        const unsigned position = player.Platform().m_media->Status().positionMs;
+        std::printf("round %2d: seek to %s, first sample after %6.2f ms, position now %u ms\n", i + 1,
+                    time.m_displayText.c_str(), ms, position);
         times.push_back(ms);
         QTest::qWait(150);
     }

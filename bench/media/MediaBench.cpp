@@ -7,7 +7,7 @@
 //      from 1 s into the track and from 2 s: the test server answers a new stream's first buffer with a pause
 //      of about a second before it asks for more, and PulseAudio's ALSA plugin reports no delay until its
 //      first timing update, so the first readings after that pause show the plugin's error;
-//   3. the time from "play mpeg from N" to the first sample of N handed to the output: the first play after
+//   3. the time from a play from N ms to the first sample of N handed to the output: the first play after
 //      open (which opens the output), seeks while playing and while paused (goal: under 20 ms);
 //   4. the length scan when opening a 60-minute file, own buffered reader against libmpg123's reader.
 // Options: --rounds N (of part 1, default 1), --seconds-position S (length of part 2, default 20), --skip-mpg123,
@@ -77,23 +77,10 @@ double Max(const std::vector<double> &v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-int Send(IMediaService &service, const std::string &command)
+long PositionMs(const IPlayback &service)
 {
-    char reply[1024];
-    return service.SendString(command, reply, sizeof reply, nullptr);
-}
-
-long PositionMs(IMediaService &service)
-{
-    char reply[1024];
-    if (service.SendString("status mpeg position", reply, sizeof reply, nullptr) != kMediaOk)
-        return -1;
-    return std::atol(reply);
-}
-
-std::string OpenCommand(const std::string &path)
-{
-    return "open \"" + path + "\" type mpegvideo alias mpeg";
+    const SPlaybackStatus status = service.Status();
+    return status.mode == kMediaModeNotOpen ? -1 : static_cast<long>(status.positionMs);
 }
 
 // A file of copies of one MP3 (a fixture made without an Info header, so the copies join seamlessly).
@@ -145,13 +132,13 @@ double ServiceCpu(const std::string &path, double &playedSeconds)
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     CMediaService service;
-    if (Send(service, OpenCommand(path)) != kMediaOk || Send(service, "play mpeg from 0") != kMediaOk)
+    if (service.Open(path) != kMediaOk || service.Play(0, nullptr) != kMediaOk)
         return -1;
     while (service.Mode() == kMediaModePlaying) {
         std::this_thread::sleep_for(1s);
         PositionMs(service);
     }
-    Send(service, "close mpeg");
+    service.Close();
     playedSeconds = Ms(Clock::now() - start) / 1000;
     getrusage(RUSAGE_SELF, &after);
     return CpuSeconds(after) - CpuSeconds(before);
@@ -213,7 +200,7 @@ SPositionResult PositionError(const std::string &path, int seconds)
         return result;
     }
     CMediaService service;
-    if (Send(service, OpenCommand(path)) != kMediaOk) {
+    if (service.Open(path) != kMediaOk) {
         snd_pcm_close(capture);
         return result;
     }
@@ -262,11 +249,11 @@ SPositionResult PositionError(const std::string &path, int seconds)
         }
     });
     std::this_thread::sleep_for(300ms); // the recording runs before the sound starts
-    Send(service, "play mpeg from 0");
+    service.Play(0, nullptr);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop.store(true);
     recorder.join();
-    Send(service, "close mpeg");
+    service.Close();
     snd_pcm_close(capture);
     result.ok = !result.errors.empty();
     return result;
@@ -286,19 +273,19 @@ SLatency Latency(const std::string &path)
     std::mt19937 random(42);
     std::uniform_int_distribution<int> target(0, 55000);
     auto timePlay = [&](std::vector<double> &into) {
-        const std::string command = "play mpeg from " + std::to_string(target(random)) + " notify";
+        const auto from = static_cast<std::uint32_t>(target(random));
         timing->Arm();
         const auto start = Clock::now();
-        if (Send(service, command) == kMediaOk && timing->FirstWrite() != Clock::time_point{})
+        if (service.Play(from, nullptr) == kMediaOk && timing->FirstWrite() != Clock::time_point{})
             into.push_back(Ms(timing->FirstWrite() - start));
     };
     for (int i = 0; i < 5; ++i) {
-        Send(service, OpenCommand(path));
+        service.Open(path);
         timePlay(result.firstPlay);
         std::this_thread::sleep_for(100ms);
-        Send(service, "close mpeg");
+        service.Close();
     }
-    Send(service, OpenCommand(path));
+    service.Open(path);
     timePlay(result.firstPlay);
     for (int i = 0; i < 20; ++i) {
         std::this_thread::sleep_for(150ms);
@@ -306,11 +293,11 @@ SLatency Latency(const std::string &path)
     }
     for (int i = 0; i < 10; ++i) {
         std::this_thread::sleep_for(100ms);
-        Send(service, "pause mpeg");
+        service.Pause();
         std::this_thread::sleep_for(50ms);
         timePlay(result.seekPaused);
     }
-    Send(service, "close mpeg");
+    service.Close();
     return result;
 }
 
@@ -386,7 +373,7 @@ int main(int argc, char **argv)
 
     {
         CMediaService probe;
-        if (Send(probe, OpenCommand(minute)) != kMediaOk || Send(probe, "play mpeg from 59000") != kMediaOk) {
+        if (probe.Open(minute) != kMediaOk || probe.Play(59000, nullptr) != kMediaOk) {
             std::fprintf(stderr, "media_bench: cannot play on ALSA \"default\"; run under "
                                  "scripts/with-sound-server.sh\n");
             std::filesystem::remove_all(dir);
@@ -453,7 +440,7 @@ int main(int argc, char **argv)
     }
 
     const SLatency latency = Latency(minute);
-    std::printf("3. From \"play mpeg from N\" to the first sample of N handed to the output\n");
+    std::printf("3. From a play from N ms to the first sample of N handed to the output\n");
     const struct {
         const char *name;
         const std::vector<double> &values;

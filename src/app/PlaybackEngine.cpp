@@ -1,10 +1,11 @@
-// The player's commands to the media control service, and the current
-// track's information. Results are not looked at: the play state follows the
-// operations, whatever the service answers.
+// The player's calls to playback, and the current track's information. An
+// entry that cannot be played is passed over as if it had played, and marked;
+// an output that cannot be opened stops the player.
 #include "app/Transport.h"
 
 #include "platform/files/TrackFile.h"
 #include "platform/media/MediaCodes.h"
+#include "playlist/PlaylistModel.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TagTitle.h"
 #include "trackinfo/TrackDescription.h"
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -22,22 +22,23 @@
 void CTransport::CloseTrack()
 {
     DropContinuation();
-    m_platform.m_media->SendString("stop mpeg", nullptr, 0, nullptr);
-    m_platform.m_media->SendString("close mpeg", nullptr, 0, nullptr);
+    m_platform.m_media->Stop();
+    m_platform.m_media->Close();
 }
 
 void CTransport::OpenTrack(const std::string &path)
 {
-    const std::string command = "open \"" + path + "\" type mpegvideo alias mpeg";
-    m_platform.m_media->SendString(command, nullptr, 0, nullptr);
+    m_startError = m_platform.m_media->Open(path);
 }
 
 // The end of a track is found by the position update; the notices serve
 // gapless play (OnMediaNotice).
 void CTransport::PlayFrom(int offsetMs)
 {
-    m_platform.m_media->SendString(offsetMs == 0 ? "play mpeg from 0 notify" : "play mpeg from 2000 notify", nullptr, 0,
-                                   m_notifyTarget);
+    const int result = m_platform.m_media->Play(static_cast<std::uint32_t>(offsetMs), m_notifyTarget);
+    // A play that timed out is still carried out, once the output answers.
+    if (m_startError == kMediaOk && result != kMediaErrTimeout)
+        m_startError = result;
 }
 
 // Files of a plain bitrate start at once; files without frames or of 256
@@ -47,41 +48,82 @@ int CTransport::StartOffset(int bitrate)
     return bitrate > 0 && bitrate < 256 ? 0 : 2000;
 }
 
-std::string CTransport::SeekCommand(double seconds, int bitrate)
+int CTransport::SeekTargetMs(double seconds, int bitrate)
 {
     const int whole = static_cast<int>(seconds);
     const int targetMs = (whole / 60 * 60 + whole % 60) * 1000;
     if (StartOffset(bitrate) != 0 && targetMs < 2000)
-        return "play mpeg from 2000 notify";
-    char command[64];
-    std::snprintf(command, sizeof command, "play mpeg from %d\tnotify", targetMs);
-    return command;
+        return 2000;
+    return targetMs;
 }
 
-double CTransport::ReadStatusMs(const char *query)
+double CTransport::PositionMs()
 {
-    char reply[kStatusReplySize] = {};
-    if (m_platform.m_media->SendString(query, reply, sizeof reply, nullptr) != 0)
-        reply[0] = '\0';
-    return std::atof(reply);
+    const SPlaybackStatus status = m_platform.m_media->Status();
+    return status.mode == kMediaModeNotOpen && !status.opening ? 0.0 : status.positionMs;
 }
 
-bool CTransport::ReadTrackLength()
+namespace
 {
-    char reply[kStatusReplySize] = {};
-    const int result = m_platform.m_media->SendString("status mpeg length", reply, sizeof reply, nullptr);
-    m_state.m_trackLengthPending = result == kMediaErrOpening;
-    m_state.m_trackLengthMs = result == kMediaOk ? std::atof(reply) : 0.0;
+// Failures of the entry itself: the next one may play. Any other (the output,
+// the machine's resources) would fail the next entry too.
+bool IsEntryError(int error)
+{
+    return error == kMediaErrFileNotFound || error == kMediaErrNotMpegAudio || error == kMediaErrRead;
+}
+} // namespace
+
+bool CTransport::TakeTrackLength(const SPlaybackStatus &status)
+{
+    m_state.m_trackLengthPending = status.opening;
+    m_state.m_trackLengthMs = status.lengthMs.value_or(0);
     m_state.m_trackLength = static_cast<float>(m_state.m_trackLengthMs * 0.001);
     m_view.PrepareTimeReadout(m_state.m_trackLength);
+    if (status.lengthMs && status.error == kMediaOk && m_startError == kMediaOk &&
+        m_list.ClearEntryProblem(m_state.m_currentPath))
+        m_view.RedrawList(); // it plays now: no longer greyed
     return !m_state.m_trackLengthPending;
+}
+
+bool CTransport::CheckPlaybackError(const SPlaybackStatus &status)
+{
+    if (status.opening)
+        return false;
+    const int error = m_startError != kMediaOk ? m_startError : status.error;
+    if (error == kMediaOk || !m_state.m_playing)
+        return false;
+    if (IsEntryError(error)) {
+        ReportUnplayable(m_state.m_currentPath, MediaErrorText(error));
+        return true;
+    }
+    FailOutput(error);
+    return true;
+}
+
+void CTransport::ReportUnplayable(const std::string &path, const std::string &reason)
+{
+    if (m_list.SetEntryProblem(path, reason))
+        m_view.RedrawList();
+    if (m_refusedReported.size() >= kMaxRefusedReported || !m_refusedReported.insert(path).second)
+        return;
+    std::fprintf(stderr, "kestrofon: not played: %s: %s\n", path.c_str(), reason.c_str());
+}
+
+void CTransport::FailOutput(int error)
+{
+    std::fprintf(stderr, "kestrofon: cannot play: %s\n", MediaErrorText(error));
+    m_startError = kMediaOk;
+    StopTrack();
+    m_view.ShowFailure(std::string(kIdleTitle) + ": " + MediaErrorText(error));
 }
 
 void CTransport::BeginTracking()
 {
-    ReadTrackLength();
+    const SPlaybackStatus status = m_platform.m_media->Status();
+    TakeTrackLength(status);
     m_view.StartPositionTimer();
     m_view.Notify(IPlayerNotices::EChange::Track);
+    CheckPlaybackError(status);
 }
 
 // Reads the file's frames and tag into the track-information fields, and its
@@ -123,9 +165,7 @@ constexpr auto kInfoStopWait = std::chrono::milliseconds(20);
 // Said once per entry, not at every repeat of a list of such entries.
 void CTransport::ReportRefused(const std::string &path, int problem)
 {
-    if (m_refusedReported.size() >= kMaxRefusedReported || !m_refusedReported.insert(path).second)
-        return;
-    std::fprintf(stderr, "kestrofon: not played: %s: %s\n", path.c_str(), TrackFileProblem(problem).c_str());
+    ReportUnplayable(path, TrackFileProblem(problem));
 }
 
 // Both passes read every frame of the file: on an hour of audio each takes

@@ -66,6 +66,7 @@ CPlayerDlg::CPlayerDlg(SPlayerPlatform platform, QWidget *parent)
     m_tickTimer.setInterval(kTickPeriodMs);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { OnTick(kTimerPosition); });
     connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTick(kTimerTick); });
+    connect(&m_failureTimer, &QTimer::timeout, this, [this] { ShowTitle(CTransport::kIdleTitle); });
     BuildControls();
     setAcceptDrops(true); // files dropped here go to the playlist
 }

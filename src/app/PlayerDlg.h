@@ -90,7 +90,7 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void EjectAll() { m_transport.EjectAll(); }
     void SeekTo(double seconds) { m_transport.SeekTo(seconds); }
     void SeekBy(double deltaSeconds) { m_transport.SeekBy(deltaSeconds); }
-    double ReadStatusMs(const char *query) { return m_transport.ReadStatusMs(query); }
+    double PositionMs() { return m_transport.PositionMs(); }
     // Moves the master volume by notches of 1/32 of its range and shows it.
     void StepVolume(int notches);
     // The Edit Track dialog, while a track plays.
@@ -100,6 +100,7 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     void PowerOff();
     void SystemShutdown();
     void ShowTitle(const std::string &text) override;
+    void ShowFailure(const std::string &text) override;
 
     // ---- Parts, for the desktop and the tests ----
     CTransport &Transport() { return m_transport; }
@@ -222,6 +223,9 @@ class CPlayerDlg : public QDialog, private IPlaylistHost, private ITransportView
     std::unique_ptr<CWindowPlaces> m_places;
     QTimer m_positionTimer;
     QTimer m_tickTimer;
+    // Ends a failure shown in the title (the player has stopped); a title
+    // shown meanwhile stops it.
+    QTimer m_failureTimer;
     bool m_positionResting = false;
     QElapsedTimer m_positionRestingSince; // from the last tick before the rest
     bool m_initialised = false;

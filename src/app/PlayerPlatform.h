@@ -8,7 +8,7 @@
 #include "panel/PanelLink.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/drives/ICdromDrives.h"
-#include "platform/media/IMediaService.h"
+#include "platform/media/IPlayback.h"
 #include "platform/mixer/MixerLayer.h"
 #include "platform/system/Random.h"
 #include "platform/system/SystemClock.h"
@@ -20,7 +20,7 @@ class CPortAccess;
 class CPanelDevice;
 
 struct SPlayerPlatform {
-    std::unique_ptr<IMediaService> m_media;
+    std::unique_ptr<IPlayback> m_media;
     std::shared_ptr<CPortAccess> m_panelPorts;
     std::shared_ptr<CPanelDevice> m_panelDevice;
     CPanelLink::VersionRecord m_version;

@@ -104,8 +104,22 @@ void CPlayerDlg::SetUpTitle()
 
 void CPlayerDlg::ShowTitle(const std::string &text)
 {
+    m_failureTimer.stop();
     m_titleLabel.RemoveAll();
     m_titleLabel.AddText(text, 0, -1);
+}
+
+namespace
+{
+// Long enough to read a short sentence as it scrolls past once.
+constexpr int kFailureShownMs = 6000;
+} // namespace
+
+void CPlayerDlg::ShowFailure(const std::string &text)
+{
+    ShowTitle(text);
+    m_failureTimer.setSingleShot(true);
+    m_failureTimer.start(kFailureShownMs);
 }
 
 // Transport buttons back to normal; each mode image as its mode flag says,

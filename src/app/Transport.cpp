@@ -1,5 +1,6 @@
 // Transport commands and play modes: which entry plays next, and how the play
-// state flags change. The flags change as if every media command succeeded.
+// state flags change. The flags change as if every start succeeded; a failed
+// one is found by the track's start or the next position update.
 #include "app/Transport.h"
 
 #include "panel/PanelPresenter.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-// The largest whole-second target whose milliseconds fit the seek command.
+// The largest whole-second target whose milliseconds fit a 32-bit int.
 constexpr double kMaxSeekSeconds = 2147483.0;
 } // namespace
 
@@ -55,7 +56,7 @@ void CTransport::PlayCurrent()
 void CTransport::StartCurrent()
 {
     if (m_state.m_paused) {
-        m_platform.m_media->SendString("resume mpeg", nullptr, 0, nullptr);
+        m_platform.m_media->Resume();
         m_state.m_paused = false;
         return;
     }
@@ -146,7 +147,7 @@ void CTransport::StopTrack()
 void CTransport::TogglePause()
 {
     if (m_state.m_playing && !m_state.m_paused) {
-        m_platform.m_media->SendString("pause mpeg", nullptr, 0, nullptr);
+        m_platform.m_media->Pause();
         DropContinuation();
         m_state.m_paused = true;
         if (m_panel.Usable()) {
@@ -154,7 +155,7 @@ void CTransport::TogglePause()
             m_panel.SendIndicators();
         }
     } else if (m_state.m_playing && m_state.m_paused) {
-        m_platform.m_media->SendString("resume mpeg", nullptr, 0, nullptr);
+        m_platform.m_media->Resume();
         m_state.m_paused = false;
         if (m_panel.Usable()) {
             m_panel.AdjustIndicators(CPanelPresenter::kPlayingBit - CPanelPresenter::kPausedBit);
@@ -406,14 +407,14 @@ void CTransport::SeekTo(double seconds)
     // No seek to a closed device: the position timer stays off.
     if (!m_state.m_playing || std::isnan(seconds))
         return;
-    const std::string command = SeekCommand(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
+    const int targetMs = SeekTargetMs(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
     // Playing from a position resumes a paused track.
     if (m_state.m_paused) {
         m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
         m_state.m_paused = false;
     }
     DropContinuation();
-    m_platform.m_media->SendString(command, nullptr, 0, m_notifyTarget);
+    m_platform.m_media->Play(static_cast<std::uint32_t>(targetMs), m_notifyTarget);
     m_view.StartPositionTimer();
     m_view.Notify(IPlayerNotices::EChange::Seeked);
     m_view.Notify(IPlayerNotices::EChange::State);
@@ -423,7 +424,7 @@ void CTransport::SeekBy(double deltaSeconds)
 {
     if (!m_state.m_playing)
         return;
-    const double now = ReadStatusMs("status mpeg position") * 0.001;
+    const double now = PositionMs() * 0.001;
     // A length still to come leaves the end to the service, which keeps a seek within the track.
     const double end =
         m_state.m_trackLengthPending ? kMaxSeekSeconds : std::max(0.0, static_cast<double>(m_state.m_trackLength));

@@ -5,12 +5,14 @@
 // 1-second tick with its end-of-track test, and the playlist window's
 // auto-hide countdown of the 650 ms tick. It owns the player's state; what the
 // rules show goes to the window through ITransportView, what the panel shows
-// to the panel presenter. The state changes as if every media command had
-// succeeded.
+// to the panel presenter. An entry that cannot be played is passed over as
+// if it had played, and the player says why (on standard error, and on the
+// entry in the list); an output that cannot be opened stops the player, with
+// the reason shown for a moment.
 //
 // No widgets: tests drive it with the platform bundle, a playlist model, the
-// panel simulator and a recording view. GUI thread only; the media service's
-// commands block until the device has done them.
+// panel simulator and a recording view. GUI thread only; playback's calls
+// block until the device has done them.
 
 #include "app/PlayerPlatform.h"
 #include "app/PlayerState.h"
@@ -27,7 +29,6 @@ class CPlaylistModel;
 class CTransport
 {
   public:
-    static constexpr int kStatusReplySize = 1024;
     static constexpr const char *kIdleTitle = "Kestrofon";
 
     // All four must outlive the transport.
@@ -72,7 +73,7 @@ class CTransport
     // From the current position, kept within the track.
     void SeekBy(double deltaSeconds);
 
-    // ---- Media commands and track information (PlaybackEngine.cpp) ----
+    // ---- Playback calls and track information (PlaybackEngine.cpp) ----
     void CloseTrack();
     void OpenTrack(const std::string &path);
     void PlayFrom(int offsetMs);
@@ -80,15 +81,15 @@ class CTransport
     // for no frames): files of a plain bitrate at 0, others at 2000 ms.
     static int StartOffset(int bitrate);
     int StartOffset() const { return StartOffset(m_state.m_info.m_infoBitrate); }
-    // The seek to whole seconds of a file of this bitrate.
-    static std::string SeekCommand(double seconds, int bitrate);
-    // A status reply's leading number; a failed or empty reply reads as 0.
-    double ReadStatusMs(const char *query);
+    // Where a seek to whole seconds plays a file of this bitrate from, in ms.
+    static int SeekTargetMs(double seconds, int bitrate);
+    // The position heard; 0 when nothing is open.
+    double PositionMs();
     // Reads the length, prepares the time readout and starts the position timer.
     void BeginTracking();
-    // Reads the length into the state and the time readout; pending while the
+    // Takes the length into the state and the time readout; pending while the
     // service still opens the file. True when it is known now.
-    bool ReadTrackLength();
+    bool TakeTrackLength(const SPlaybackStatus &status);
     void LoadTrackInfo(const std::string &path);
     // LoadTrackInfo and OpenTrack at once: the frame walk and the title read
     // run on a thread of their own while the media service opens (and scans)
@@ -142,6 +143,14 @@ class CTransport
     void StartQueuedEntry();
     void DropContinuation();
     void ReportRefused(const std::string &path, int problem);
+    // An entry that could not be played: said once on standard error, and
+    // marked in the list with the reason until it plays.
+    void ReportUnplayable(const std::string &path, const std::string &reason);
+    // The output failed: the player stops and shows why for a moment.
+    void FailOutput(int error);
+    // Looks at playback's failure after a track start or a tick; true when
+    // the track failed (the entry or the output).
+    bool CheckPlaybackError(const SPlaybackStatus &status);
 
     SPlayerPlatform &m_platform;
     CPlaylistModel &m_list;
@@ -149,6 +158,9 @@ class CTransport
     ITransportView &m_view;
     SPlayerState m_state;
     IMediaNotifyTarget *m_notifyTarget = nullptr;
+    // What the open and the play of the track's start answered (a service that
+    // opens in the background says it later, in its status).
+    int m_startError = 0;
     // A frame walk and title read on a thread of its own (PlaybackEngine.cpp).
     struct SInfoRead;
     std::shared_ptr<SInfoRead> StartInfoRead(const std::string &path);

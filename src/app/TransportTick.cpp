@@ -4,6 +4,7 @@
 #include "app/Transport.h"
 
 #include "panel/PanelPresenter.h"
+#include "platform/media/MediaCodes.h"
 
 #include <cstdio>
 
@@ -25,9 +26,14 @@ void CTransport::UpdatePosition()
     if (m_state.m_paused)
         return;
     TakeLateTrackInfo();
-    if (m_state.m_trackLengthPending && ReadTrackLength())
+    const SPlaybackStatus status = m_platform.m_media->Status();
+    if (m_state.m_trackLengthPending && TakeTrackLength(status))
         m_view.Notify(IPlayerNotices::EChange::Track); // the desktop hears the length that came late
-    const double positionMs = ReadStatusMs("status mpeg position");
+    // An entry that failed is passed over by the end test below, as it reads ended at once; a failed output
+    // has stopped the player.
+    if (CheckPlaybackError(status) && !m_state.m_playing)
+        return;
+    const double positionMs = status.mode == kMediaModeNotOpen && !status.opening ? 0.0 : status.positionMs;
     const int whole = static_cast<int>(positionMs * 0.001);
     const int minutes = whole / 60;
     const int seconds = whole % 60;

@@ -13,6 +13,9 @@ class ITransportView
     enum class EMode { RepeatOne, RepeatAll, Shuffle };
 
     virtual void ShowTitle(const std::string &text) = 0;
+    // A failure the user must see: shown in the title for a few seconds, then
+    // the title goes back to what it was unless another came meanwhile.
+    virtual void ShowFailure(const std::string &text) = 0;
     // The elapsed text on the time readout; empty clears it to 00:00.
     virtual void ShowElapsed(const std::string &text) = 0;
     virtual void ShowPosition(double positionMs) = 0;

@@ -187,7 +187,7 @@ qlonglong CMprisService::PositionUs() const
 {
     if (!m_player.State().m_playing)
         return 0;
-    return static_cast<qlonglong>(std::llround(m_player.ReadStatusMs("status mpeg position") * 1000.0));
+    return static_cast<qlonglong>(std::llround(m_player.PositionMs() * 1000.0));
 }
 
 bool CMprisService::CanGoNext() const

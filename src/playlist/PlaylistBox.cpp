@@ -90,8 +90,8 @@ void CPlaylistBox::DrawItem(QPainter &painter, int index, int action, int state,
     QColor text = pal.color(QPalette::Text);
     if (selected)
         text = pal.color(QPalette::HighlightedText);
-    else if (state & kDisabled)
-        text = pal.color(QPalette::Disabled, QPalette::Text);
+    else if ((state & kDisabled) || m_model.EntryProblem(m_model.GetEntryView(index)) != nullptr)
+        text = pal.color(QPalette::Disabled, QPalette::Text); // greyed: it could not be played
     painter.save();
     painter.setPen(text);
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -478,6 +478,17 @@ void CPlaylistBox::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+QString CPlaylistBox::TooltipText(int index) const
+{
+    // A path of megabytes would not show whole anyway.
+    constexpr int kTooltipWidth = 4096;
+    const std::string_view path = m_model.GetEntryView(index);
+    QString text = VisibleText(path, kTooltipWidth);
+    if (const std::string *problem = m_model.EntryProblem(path))
+        text += QStringLiteral("\n") + QObject::tr("Not played: %1").arg(QString::fromStdString(*problem));
+    return text;
+}
+
 bool CPlaylistBox::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -487,10 +498,7 @@ bool CPlaylistBox::viewportEvent(QEvent *event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            // A path of megabytes would not show whole anyway.
-            constexpr int kTooltipWidth = 4096;
-            QToolTip::showText(help->globalPos(), VisibleText(m_model.GetEntryView(index), kTooltipWidth), viewport(),
-                               ItemRect(index));
+            QToolTip::showText(help->globalPos(), TooltipText(index), viewport(), ItemRect(index));
         }
         return true;
     }

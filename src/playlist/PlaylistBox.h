@@ -44,6 +44,9 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     // The entry's rectangle in the viewport, and the entry at a viewport point (-1: none).
     QRect ItemRect(int index) const;
     int IndexAt(const QPoint &point) const;
+    // What the entry's tooltip says: its path, and why it was not played when
+    // it could not be.
+    QString TooltipText(int index) const;
     int TopIndex() const;
     void EnsureVisible(int index);
     // The first entry of a Shift selection.

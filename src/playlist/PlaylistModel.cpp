@@ -290,3 +290,27 @@ void CPlaylistModel::NotifyChanged(PlaylistChange::Kind kind, int first, int las
     for (IPlaylistObserver *observer : m_observers)
         observer->OnPlaylistChanged(change);
 }
+
+bool CPlaylistModel::SetEntryProblem(std::string_view path, const std::string &reason)
+{
+    auto [it, added] = m_problems.try_emplace(std::string(path), reason);
+    if (!added && it->second == reason)
+        return false;
+    it->second = reason;
+    return true;
+}
+
+bool CPlaylistModel::ClearEntryProblem(std::string_view path)
+{
+    if (m_problems.empty())
+        return false;
+    return m_problems.erase(std::string(path)) > 0;
+}
+
+const std::string *CPlaylistModel::EntryProblem(std::string_view path) const
+{
+    if (m_problems.empty())
+        return nullptr;
+    const auto it = m_problems.find(std::string(path));
+    return it == m_problems.end() ? nullptr : &it->second;
+}

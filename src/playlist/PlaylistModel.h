@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The playlist: an ordered list of file paths as byte strings, never sorted,
@@ -88,6 +89,15 @@ class CPlaylistModel
     // other flag when exclusive; the current entry does not move. One notice.
     void SelectRange(int first, int last, bool exclusive);
 
+    // Why a path could not be played, for the list to show (greyed, with the
+    // reason in its tooltip) until it plays. Kept by path, so every entry of
+    // that path shows it and it survives the list's changes. Set and Clear
+    // return true when the mark changed; no notice is sent.
+    bool SetEntryProblem(std::string_view path, const std::string &reason);
+    bool ClearEntryProblem(std::string_view path);
+    // The reason, or null when the path has none.
+    const std::string *EntryProblem(std::string_view path) const;
+
   private:
     void NotifyChanging(PlaylistChange::Kind kind, int first, int last);
     void NotifyChanged(PlaylistChange::Kind kind, int first, int last);
@@ -106,4 +116,5 @@ class CPlaylistModel
     std::vector<char> m_selected;
     int m_current = -1;
     std::vector<IPlaylistObserver *> m_observers;
+    std::unordered_map<std::string, std::string> m_problems;
 };

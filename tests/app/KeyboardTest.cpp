@@ -56,10 +56,10 @@ TEST_F(KeyboardTest, TransportKeysRunTheButtonsOperations)
     Sent();
     Key(Qt::Key_Space); // playing: pause
     EXPECT_EQ(p.State().m_paused, true);
-    EXPECT_EQ(Sent(), std::vector<std::string>{"pause mpeg"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{"pause"});
     Key(Qt::Key_Space); // paused: resume
     EXPECT_EQ(p.State().m_paused, false);
-    EXPECT_EQ(Sent(), std::vector<std::string>{"resume mpeg"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{"resume"});
 
     // Held down, b moves on once; with Ctrl it is not the player's key.
     Key(Qt::Key_B);
@@ -118,35 +118,35 @@ TEST_F(KeyboardTest, ArrowsSeekFiveSecondsWithinTheTrack)
     Key(Qt::Key_X); // 128 kbit/s, 180 s long
     Sent();
     struct Case {
-        const char *position;
+        std::uint32_t positionMs;
         int key;
         const char *command;
     };
     const Case cases[] = {
-        {"60000", Qt::Key_Right, "play mpeg from 65000\tnotify"},
-        {"60400", Qt::Key_Left, "play mpeg from 55000\tnotify"},
-        {"3000", Qt::Key_Left, "play mpeg from 0\tnotify"},         // not before the start
-        {"177000", Qt::Key_Right, "play mpeg from 180000\tnotify"}, // not past the end
+        {60000, Qt::Key_Right, "play 65000"},
+        {60400, Qt::Key_Left, "play 55000"},
+        {3000, Qt::Key_Left, "play 0"},         // not before the start
+        {177000, Qt::Key_Right, "play 180000"}, // not past the end
     };
     for (const Case &c : cases) {
-        h.m_media->m_positionReply = c.position;
+        h.m_media->m_positionMs = c.positionMs;
         Key(c.key);
         const std::vector<std::string> sent = Sent();
-        ASSERT_EQ(sent.size(), 2u) << c.position;
-        EXPECT_EQ(sent[0], "status mpeg position");
+        ASSERT_EQ(sent.size(), 2u) << c.positionMs;
+        EXPECT_EQ(sent[0], "status");
         EXPECT_EQ(sent[1], c.command);
     }
     // Held down, the seek goes on.
-    h.m_media->m_positionReply = "60000";
+    h.m_media->m_positionMs = 60000;
     HeldKey(Qt::Key_Right);
-    EXPECT_EQ(Sent().back(), "play mpeg from 65000\tnotify");
+    EXPECT_EQ(Sent().back(), "play 65000");
 
     // Paused, a seek plays on from the new place, as the time readout's does.
     Key(Qt::Key_C);
     Sent();
     Key(Qt::Key_Right);
     EXPECT_EQ(p.State().m_paused, false);
-    EXPECT_EQ(Sent().back(), "play mpeg from 65000\tnotify");
+    EXPECT_EQ(Sent().back(), "play 65000");
 }
 
 // The volume readout keeps the mixer it was made with, so the fake mixer goes

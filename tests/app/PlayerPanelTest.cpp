@@ -160,8 +160,8 @@ TEST(PlayerPanelKeys, PlayStopAndSeveralKeysInOneTick)
     h.m_ec->PressKeys(kPanelKeyPlay | kPanelKeyNext); // play, then next, in that order
     p.OnTick(CPlayerDlg::kTimerTick);
     const auto sent = h.m_media->Take();
-    const std::string openA = "open \"" + Fixture("mpeg1-l3-cbr128.mp3") + "\" type mpegvideo alias mpeg";
-    const std::string openB = "open \"" + Fixture("mpeg2-l3-cbr64.mp3") + "\" type mpegvideo alias mpeg";
+    const std::string openA = "open " + Fixture("mpeg1-l3-cbr128.mp3");
+    const std::string openB = "open " + Fixture("mpeg2-l3-cbr64.mp3");
     const auto a = std::find(sent.begin(), sent.end(), openA), b = std::find(sent.begin(), sent.end(), openB);
     ASSERT_NE(a, sent.end());
     ASSERT_NE(b, sent.end());

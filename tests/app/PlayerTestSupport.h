@@ -11,6 +11,7 @@
 #include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistDlg.h"
 #include "support/ScratchDir.h"
+#include "support/ScriptedPlayback.h"
 #include "widgets/StaticControl.h"
 
 #include <gtest/gtest.h>
@@ -27,33 +28,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class CScriptedMedia : public IMediaService {
-public:
-    int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *) override
-    {
-        m_commands.emplace_back(command);
-        std::string answer;
-        if (command == "status mpeg length")
-            answer = m_lengthReply;
-        else if (command == "status mpeg position")
-            answer = m_positionReply;
-        if (reply && replySize > 0) {
-            std::strncpy(reply, answer.c_str(), replySize - 1);
-            reply[replySize - 1] = '\0';
-        }
-        return 0;
-    }
-    std::vector<std::string> Take()
-    {
-        std::vector<std::string> commands;
-        commands.swap(m_commands);
-        return commands;
-    }
-    std::vector<std::string> m_commands;
-    std::string m_lengthReply = "180000";
-    std::string m_positionReply = "0";
-};
 
 class CFakeDrives : public ICdromDrives {
 public:
@@ -121,13 +95,13 @@ inline void SetModes(CPlayerDlg &player, bool repeatOne, bool repeatAll, bool sh
 struct SPlayerHarness {
     enum class ELink { Port, Driver, None };
 
-    explicit SPlayerHarness(ELink link = ELink::Port, std::unique_ptr<IMediaService> media = nullptr)
+    explicit SPlayerHarness(ELink link = ELink::Port, std::unique_ptr<IPlayback> media = nullptr)
     {
         SPlayerPlatform platform;
         if (media) {
             platform.m_media = std::move(media);
         } else {
-            auto scripted = std::make_unique<CScriptedMedia>();
+            auto scripted = std::make_unique<CScriptedPlayback>();
             m_media = scripted.get();
             platform.m_media = std::move(scripted);
         }
@@ -188,7 +162,7 @@ struct SPlayerHarness {
     }
 
     ScratchDir m_listDir{"kestrofon-player-test"};
-    CScriptedMedia *m_media = nullptr;
+    CScriptedPlayback *m_media = nullptr;
     std::shared_ptr<CEcSimulator> m_ec;
     CFakeDrives *m_drives = nullptr;
     CFakeDialogs *m_dialogs = nullptr;

@@ -52,18 +52,18 @@ TEST_F(Readouts, SetUpOverThePlaceholders)
 
 TEST_F(Readouts, TheTimeReadoutFollowsTheTrack)
 {
-    h.m_media->m_lengthReply = "187000";
+    h.m_media->m_lengthMs = 187000;
     p.PlayCurrent();
     EXPECT_TRUE(Time().m_dragEnabled);
     EXPECT_FLOAT_EQ(Time().m_rangeMax, 187.0f);
     EXPECT_EQ(Time().m_displayText, " 0.00");
-    h.m_media->m_positionReply = "61500";
+    h.m_media->m_positionMs = 61500;
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(Time().m_displayText, "1:01");
     EXPECT_FLOAT_EQ(Time().m_value, 61.5f);
     EXPECT_TRUE(Time().m_fractional);
 
-    h.m_media->m_positionReply = "186999"; // the end: cleared, drags still accepted
+    h.m_media->m_positionMs = 186999; // the end: cleared, drags still accepted
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(Time().m_displayText, " 0.00"); // the next entry's start
     p.StopTrack();
@@ -82,13 +82,13 @@ TEST_F(Readouts, ReleaseSendsTheSeekByBitrateAndPosition)
         std::vector<int> moves;
         const char *command;
     } cases[] = {
-        {0, 1.9f, {}, "play mpeg from 2000 notify"},          {256, 0.0f, {}, "play mpeg from 2000 notify"},
-        {320, 0.0f, {3}, "play mpeg from 3000\tnotify"},      {0, 2.0f, {}, "play mpeg from 2000\tnotify"},
-        {128, 0.0f, {}, "play mpeg from 0\tnotify"},          {128, 1.9f, {}, "play mpeg from 1000\tnotify"},
-        {255, 61.9f, {}, "play mpeg from 61000\tnotify"},     {1, 58.0f, {3}, "play mpeg from 61000\tnotify"},
-        {128, 170.0f, {40}, "play mpeg from 180000\tnotify"}, // held at the length
+        {0, 1.9f, {}, "play 2000"},          {256, 0.0f, {}, "play 2000"},
+        {320, 0.0f, {3}, "play 3000"},      {0, 2.0f, {}, "play 2000"},
+        {128, 0.0f, {}, "play 0"},          {128, 1.9f, {}, "play 1000"},
+        {255, 61.9f, {}, "play 61000"},     {1, 58.0f, {3}, "play 61000"},
+        {128, 170.0f, {40}, "play 180000"}, // held at the length
     };
-    h.m_media->m_lengthReply = "180000";
+    h.m_media->m_lengthMs = 180000;
     p.PlayCurrent();
     for (const Case &c : cases) {
         // The seek depends on the bitrate only through the start offset: a
@@ -118,7 +118,7 @@ TEST_F(Readouts, AReleaseWhilePausedResumesAndOneWhileStoppedIsIgnored)
     h.m_media->Take();
     Drag({});
     EXPECT_EQ(p.State().m_paused, false);
-    EXPECT_EQ(h.m_media->Take(), std::vector<std::string>{"play mpeg from 42000\tnotify"});
+    EXPECT_EQ(h.m_media->Take(), std::vector<std::string>{"play 42000"});
 
     p.StopTrack();
     h.m_media->Take();
@@ -135,7 +135,7 @@ TEST_F(Readouts, AReleaseWhilePausedResumesAndOneWhileStoppedIsIgnored)
     p.SeekTo(-5.0);
     p.SeekTo(1e12);
     EXPECT_EQ(h.m_media->Take(),
-              (std::vector<std::string>{"play mpeg from 0\tnotify", "play mpeg from 2147483000\tnotify"}));
+              (std::vector<std::string>{"play 0", "play 2147483000"}));
 }
 
 // Lengths on both sides of 32768 s; the position replies are whole
@@ -179,9 +179,9 @@ TEST(TrackEnd, TheTickEndsAVeryLongTrack)
     SPlayerHarness h(SPlayerHarness::ELink::None);
     CPlayerDlg &p = h.Player();
     h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
-    h.m_media->m_lengthReply = "40000001";
+    h.m_media->m_lengthMs = 40000001;
     p.PlayCurrent();
-    h.m_media->m_positionReply = "40000000";
+    h.m_media->m_positionMs = 40000000;
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 1);
 }

@@ -27,18 +27,18 @@ class Tick : public testing::Test
 TEST_F(Tick, PositionRepliesGiveTheElapsedTime)
 {
     struct Case {
-        const char *reply;
+        std::uint32_t positionMs;
         const char *text;
         int m, s;
-    } cases[] = {{"5000", "0:05", 0, 5},      {"42000", "0:42", 0, 42}, {"187000", "3:07", 3, 7},
-                 {"754000", "12:34", 12, 34}, {"59999", "0:59", 0, 59}, {"60000", "1:00", 1, 0},
-                 {"", "0:00", 0, 0},          {"junk", "0:00", 0, 0}};
-    h.m_media->m_lengthReply = "900000";
+    } cases[] = {{5000, "0:05", 0, 5},      {42000, "0:42", 0, 42}, {187000, "3:07", 3, 7},
+                 {754000, "12:34", 12, 34}, {59999, "0:59", 0, 59}, {60000, "1:00", 1, 0},
+                 {0, "0:00", 0, 0}};
+    h.m_media->m_lengthMs = 900000;
     p.Transport().BeginTracking();
     for (const Case &c : cases) {
-        h.m_media->m_positionReply = c.reply;
+        h.m_media->m_positionMs = c.positionMs;
         p.OnTick(CPlayerDlg::kTimerPosition);
-        EXPECT_EQ(p.State().m_elapsedText, c.text) << c.reply;
+        EXPECT_EQ(p.State().m_elapsedText, c.text) << c.positionMs;
         EXPECT_EQ(p.Panel().ElapsedMinutes(), c.m);
         EXPECT_EQ(p.Panel().ElapsedSeconds(), c.s);
         EXPECT_EQ(p.State().m_playing, true);
@@ -47,13 +47,13 @@ TEST_F(Tick, PositionRepliesGiveTheElapsedTime)
 
 TEST_F(Tick, EndTestAtOneMillisecondBeforeTheLength)
 {
-    h.m_media->m_lengthReply = "180000";
+    h.m_media->m_lengthMs = 180000;
     p.Transport().BeginTracking();
-    h.m_media->m_positionReply = "179998";
+    h.m_media->m_positionMs = 179998;
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 0);
     EXPECT_TRUE(p.PositionTimerActive());
-    h.m_media->m_positionReply = "179999";
+    h.m_media->m_positionMs = 179999;
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 1); // advanced
     EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
@@ -77,7 +77,7 @@ TEST_F(Tick, PausedWithNothingToDoThePositionTimerRestsAndComesBackOnItsBeat)
     EXPECT_FALSE(p.PositionTimerResting());
     EXPECT_GT(p.PositionTimerInterval(), 0);
     EXPECT_LE(p.PositionTimerInterval(), CPlayerDlg::kPositionPeriodMs); // what was left of the beat
-    h.m_media->m_positionReply = "42000";
+    h.m_media->m_positionMs = 42000;
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(p.State().m_elapsedText, "0:42");
     EXPECT_EQ(p.PositionTimerInterval(), CPlayerDlg::kPositionPeriodMs);
@@ -141,11 +141,11 @@ TEST(TickRest, WithoutAPanelTheTickTimerEndsWithTheCountdown)
 
 TEST_F(Tick, PausedFreezesAndTheTickTimerReadsNoPosition)
 {
-    h.m_media->m_positionReply = "42000";
+    h.m_media->m_positionMs = 42000;
     p.OnTick(CPlayerDlg::kTimerPosition);
     p.TogglePause();
     h.m_media->Take();
-    h.m_media->m_positionReply = "50000";
+    h.m_media->m_positionMs = 50000;
     p.OnTick(CPlayerDlg::kTimerPosition);
     p.OnTick(CPlayerDlg::kTimerTick);
     EXPECT_EQ(p.State().m_elapsedText, "0:42");
@@ -154,8 +154,7 @@ TEST_F(Tick, PausedFreezesAndTheTickTimerReadsNoPosition)
 
 TEST_F(Tick, AFileThatDoesNotOpenIsSkippedAtTheFirstUpdate)
 {
-    h.m_media->m_lengthReply = "";
-    h.m_media->m_positionReply = "";
+    h.m_media->m_error = kMediaErrNotMpegAudio;
     p.Transport().BeginTracking();
     p.OnTick(CPlayerDlg::kTimerPosition);
     EXPECT_EQ(h.List().GetCurrent(), 1);
@@ -214,7 +213,7 @@ TEST(TickOrder, OrderWithinOneTickUpdateThenCountdownThenPanelThenClearKeys)
     h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("mpeg2-l3-cbr64.mp3")});
     p.PlayCurrent();
     h.TakePanel();
-    h.m_media->m_positionReply = "7000";
+    h.m_media->m_positionMs = 7000;
     h.m_ec->PressKeys(kPanelKeyNext);
     p.OnTick(CPlayerDlg::kTimerPosition);
     // The position was read and sent before the key acted: kPanelSeconds 7 comes first.

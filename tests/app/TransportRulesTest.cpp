@@ -8,6 +8,7 @@
 #include "panel/PanelPresenter.h"
 #include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistModel.h"
+#include "support/ScriptedPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -27,34 +28,6 @@ std::string Fixture(const char *name)
     return std::string(dir ? dir : "tests/fixtures") + "/" + name;
 }
 
-class CScriptedMedia : public IMediaService
-{
-  public:
-    int SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *) override
-    {
-        m_sent.emplace_back(command);
-        const std::string answer = command == "status mpeg length"     ? m_length
-                                   : command == "status mpeg position" ? m_position
-                                                                       : "";
-        if (reply && replySize > 0) {
-            std::strncpy(reply, answer.c_str(), replySize - 1);
-            reply[replySize - 1] = '\0';
-        }
-        return command == "status mpeg length" ? m_lengthResult : 0;
-    }
-    int Continue(const std::string &path, IMediaNotifyTarget *) override
-    {
-        m_sent.push_back("continue " + path);
-        return m_continueResult;
-    }
-    Commands Take() { return std::exchange(m_sent, {}); }
-    Commands m_sent;
-    int m_continueResult = 0;
-    int m_lengthResult = 0;
-    std::string m_length = "180000";
-    std::string m_position = "0";
-};
-
 class CFixedClock : public ISystemClock
 {
   public:
@@ -73,6 +46,7 @@ class CRecordingView : public ITransportView
 {
   public:
     void ShowTitle(const std::string &text) override { m_title = text; }
+    void ShowFailure(const std::string &text) override { m_failure = text; }
     void ShowElapsed(const std::string &text) override { m_elapsed = text; }
     void ShowPosition(double) override {}
     void PrepareTimeReadout(float lengthSeconds) override { m_range = lengthSeconds; }
@@ -90,6 +64,7 @@ class CRecordingView : public ITransportView
     void Notify(IPlayerNotices::EChange change) override { m_notices.push_back(change); }
 
     std::string m_title = "Kestrofon";
+    std::string m_failure;
     std::string m_elapsed;
     float m_range = 0.0f;
     bool m_seekDrag = false;
@@ -134,7 +109,7 @@ const char *Name(EEvent e)
 struct SRules {
     SRules()
     {
-        auto media = std::make_unique<CScriptedMedia>();
+        auto media = std::make_unique<CScriptedPlayback>();
         m_media = media.get();
         m_platform.m_media = std::move(media);
         m_platform.m_clock = std::make_unique<CFixedClock>();
@@ -179,7 +154,7 @@ struct SRules {
     }
 
     SPlayerPlatform m_platform;
-    CScriptedMedia *m_media = nullptr;
+    CScriptedPlayback *m_media = nullptr;
     std::shared_ptr<CEcSimulator> m_ec = std::make_shared<CEcSimulator>();
     CRulesPanelPlayer m_panelPlayer;
     // The port link of the old system family: always usable.
@@ -192,8 +167,8 @@ struct SRules {
 
 Commands Start(const std::string &path)
 {
-    return {"stop mpeg", "close mpeg", "open \"" + path + "\" type mpegvideo alias mpeg", "play mpeg from 0 notify",
-            "status mpeg length"};
+    return {"stop", "close", "open " + path, "play 0",
+            "status"};
 }
 } // namespace
 
@@ -204,7 +179,7 @@ TEST(TransportRules, EveryEventInEveryState)
 {
     const std::string a = Fixture("mpeg1-l3-cbr128.mp3"), b = Fixture("mpeg2-l3-cbr64.mp3"),
                       c = Fixture("mpeg25-l3-cbr32.mp3");
-    const Commands none, close = {"stop mpeg", "close mpeg"};
+    const Commands none, close = {"stop", "close"};
     constexpr int kBlink = CPanelPresenter::kBlinkBit;
     const int stopped = CPanelPresenter::kStoppedBit | kBlink, playing = CPanelPresenter::kPlayingBit | kBlink,
               paused = CPanelPresenter::kPausedBit | kBlink;
@@ -218,10 +193,10 @@ TEST(TransportRules, EveryEventInEveryState)
     } cases[] = {
         {EState::Stopped, EEvent::Play, EState::Playing, Start(a), playing, a},
         {EState::Playing, EEvent::Play, EState::Playing, Start(a), playing, a}, // starts again
-        {EState::Paused, EEvent::Play, EState::Playing, {"resume mpeg", "status mpeg length"}, playing, a},
+        {EState::Paused, EEvent::Play, EState::Playing, {"resume", "status"}, playing, a},
         {EState::Stopped, EEvent::Pause, EState::Stopped, none, stopped, ""},
-        {EState::Playing, EEvent::Pause, EState::Paused, {"pause mpeg"}, paused, a},
-        {EState::Paused, EEvent::Pause, EState::Playing, {"resume mpeg"}, playing, a},
+        {EState::Playing, EEvent::Pause, EState::Paused, {"pause"}, paused, a},
+        {EState::Paused, EEvent::Pause, EState::Playing, {"resume"}, playing, a},
         {EState::Stopped, EEvent::Stop, EState::Stopped, none, stopped, ""},
         {EState::Playing, EEvent::Stop, EState::Stopped, close, stopped, a},
         {EState::Paused, EEvent::Stop, EState::Stopped, close, stopped, a},
@@ -296,14 +271,14 @@ TEST(TransportRules, PositionTickShowsTheTimeAndAdvancesAtTheEnd)
     SRules r;
     r.m_transport.PlayCurrent();
     r.m_media->Take();
-    r.m_media->m_position = "61999";
+    r.m_media->m_positionMs = 61999;
     r.m_transport.UpdatePosition();
     EXPECT_EQ(r.m_transport.State().m_elapsedText, "1:01");
     EXPECT_EQ(r.m_ec->State().minutes, 1);
     EXPECT_EQ(r.m_ec->State().seconds, 1);
-    EXPECT_EQ(r.m_media->Take(), Commands{"status mpeg position"});
+    EXPECT_EQ(r.m_media->Take(), Commands{"status"});
 
-    r.m_media->m_position = "179999"; // + 1 ms reaches the length
+    r.m_media->m_positionMs = 179999; // + 1 ms reaches the length
     r.m_transport.UpdatePosition();
     EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     EXPECT_EQ(r.m_transport.State().m_elapsedText, "");
@@ -321,35 +296,36 @@ TEST(TransportRules, PositionTickShowsTheTimeAndAdvancesAtTheEnd)
 TEST(TransportRules, ALengthStillBeingOpenedIsReadByTheTickAndHoldsTheEndBack)
 {
     SRules r;
-    r.m_media->m_lengthResult = kMediaErrOpening;
+    r.m_media->m_opening = true;
     r.m_transport.PlayCurrent();
     EXPECT_TRUE(r.m_transport.State().m_trackLengthPending);
     EXPECT_EQ(r.m_transport.State().m_trackLengthMs, 0.0);
     r.m_transport.SeekBy(5.0); // not held at a length of 0: the service keeps it within the track
-    EXPECT_EQ(r.m_media->Take().back(), "play mpeg from 5000\tnotify");
+    EXPECT_EQ(r.m_media->Take().back(), "play 5000");
     r.m_view.m_notices.clear();
     r.m_transport.UpdatePosition(); // position 0 would end a track of length 0
     EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3"));
     EXPECT_TRUE(r.m_view.m_positionTimer);
-    EXPECT_EQ(r.m_media->Take(), (Commands{"status mpeg length", "status mpeg position"}));
+    EXPECT_EQ(r.m_media->Take(), (Commands{"status"}));
     EXPECT_TRUE(r.m_view.m_notices.empty());
 
-    r.m_media->m_lengthResult = kMediaOk; // the open has ended
+    r.m_media->m_opening = false; // the open has ended
     r.m_transport.UpdatePosition();
     EXPECT_FALSE(r.m_transport.State().m_trackLengthPending);
     EXPECT_FLOAT_EQ(r.m_view.m_range, 180.0f);
     EXPECT_EQ(r.m_view.m_notices, std::vector<IPlayerNotices::EChange>{IPlayerNotices::EChange::Track});
     r.m_transport.UpdatePosition();
-    EXPECT_EQ(r.m_media->Take(), (Commands{"status mpeg length", "status mpeg position", "status mpeg position"}));
-    r.m_media->m_position = "179999";
+    EXPECT_EQ(r.m_media->Take(), (Commands{"status", "status"}));
+    r.m_media->m_positionMs = 179999;
     r.m_transport.UpdatePosition();
     EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
 
-    r.m_media->m_lengthResult = kMediaErrOpening;
-    r.m_media->m_position = "0";
+    r.m_media->m_opening = true;
+    r.m_media->m_positionMs = 0;
     r.m_transport.NextTrack();
     EXPECT_TRUE(r.m_transport.State().m_trackLengthPending);
-    r.m_media->m_lengthResult = kMediaErrNotMpegAudio;
+    r.m_media->m_opening = false;
+    r.m_media->m_error = kMediaErrNotMpegAudio;
     r.m_transport.UpdatePosition();
     EXPECT_FALSE(r.m_transport.State().m_trackLengthPending);
     EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3")) << "ended, and the rule went on";
@@ -451,10 +427,10 @@ TEST(TransportRules, TheEndOfDecodingQueuesTheRulesNextEntry)
             continue;
         EXPECT_EQ(sent, Commands{"continue " + r.m_list.GetEntryText(c.queued)});
 
-        r.m_media->m_length = "4000";
+        r.m_media->m_lengthMs = 4000;
         r.m_view.m_elapsed = "0:03";
         r.m_transport.OnMediaNotice(kMediaNotifyContinued);
-        EXPECT_EQ(r.m_media->Take(), (Commands{"status mpeg length", "status mpeg position"}));
+        EXPECT_EQ(r.m_media->Take(), (Commands{"status", "status"}));
         EXPECT_EQ(r.m_list.GetCurrent(), c.queued);
         EXPECT_EQ(r.m_transport.State().m_currentPath, r.m_list.GetEntryText(c.queued));
         EXPECT_EQ(r.m_view.m_title, r.m_transport.State().m_scrollTitle);
@@ -487,13 +463,13 @@ TEST(TransportRules, CommandsDropTheQueueAndTheEndTestIsTheSafetyNet)
     r.Reach(EState::Playing);
     r.m_transport.OnMediaNotice(kMediaNotifyDecoded);
     r.m_media->Take();
-    r.m_media->m_position = "180000";
+    r.m_media->m_positionMs = 180000;
     r.m_transport.UpdatePosition();
     EXPECT_EQ(r.m_list.GetCurrent(), 0) << "one tick's grace";
-    EXPECT_EQ(r.m_media->Take(), Commands{"status mpeg position"});
+    EXPECT_EQ(r.m_media->Take(), Commands{"status"});
     r.m_transport.UpdatePosition();
     EXPECT_EQ(r.m_list.GetCurrent(), 1);
-    Commands expected = {"status mpeg position"};
+    Commands expected = {"status"};
     for (const std::string &command : Start(b))
         expected.push_back(command);
     EXPECT_EQ(r.m_media->Take(), expected);
@@ -504,7 +480,7 @@ TEST(TransportRules, CommandsDropTheQueueAndTheEndTestIsTheSafetyNet)
     s.Reach(EState::Playing);
     s.m_transport.OnMediaNotice(kMediaNotifyDecoded);
     s.m_transport.OnMediaNotice(kMediaNotifyNotContinued);
-    s.m_media->m_position = "180000";
+    s.m_media->m_positionMs = 180000;
     s.m_transport.UpdatePosition();
     EXPECT_EQ(s.m_list.GetCurrent(), 1);
     EXPECT_EQ(s.m_transport.State().m_currentPath, b);

@@ -13,8 +13,8 @@ const std::string kNoFrames = Fixture("not-an-mp3.mp3"); // bitrate 0: Next star
 
 Commands TrackStart(const std::string &path, int offset)
 {
-    return {"stop mpeg", "close mpeg", "open \"" + path + "\" type mpegvideo alias mpeg",
-            "play mpeg from " + std::to_string(offset) + " notify", "status mpeg length"};
+    return {"stop", "close", "open " + path,
+            "play " + std::to_string(offset), "status"};
 }
 } // namespace
 
@@ -59,7 +59,7 @@ TEST_F(Transport, PlayWhilePlayingRestartsAndWhilePausedResumesTheOpenTrack)
     h.List().SetSelected(2, true); // another entry made current meanwhile
     h.m_media->Take();
     p.PlayCurrent();
-    EXPECT_EQ(h.m_media->Take(), (Commands{"resume mpeg", "status mpeg length"}));
+    EXPECT_EQ(h.m_media->Take(), (Commands{"resume", "status"}));
     State(1, 0);
     EXPECT_EQ(p.State().m_currentPath, kC); // copied, but not opened
 }
@@ -72,7 +72,7 @@ TEST_F(Transport, PauseAndResumeToggleOnlyAnOpenTrack)
     Paused();
     State(1, 1);
     p.TogglePause();
-    EXPECT_EQ(h.m_media->Take(), (Commands{"resume mpeg"}));
+    EXPECT_EQ(h.m_media->Take(), (Commands{"resume"}));
     State(1, 0);
 }
 
@@ -81,14 +81,14 @@ TEST_F(Transport, StopFromPlayingAndPausedClosesAndWhileStoppedSendsNothing)
     p.PlayCurrent();
     h.m_media->Take();
     p.StopTrack();
-    EXPECT_EQ(h.m_media->Take(), (Commands{"stop mpeg", "close mpeg"}));
+    EXPECT_EQ(h.m_media->Take(), (Commands{"stop", "close"}));
     State(0, 0);
     EXPECT_FALSE(p.PositionTimerActive());
     EXPECT_EQ(h.Player().TitleLabel().GetSegment(0).m_text, "Kestrofon");
 
     Paused();
     p.StopTrack();
-    EXPECT_EQ(h.m_media->Take(), (Commands{"stop mpeg", "close mpeg"}));
+    EXPECT_EQ(h.m_media->Take(), (Commands{"stop", "close"}));
     State(0, 0);
 
     p.StopTrack();
@@ -165,19 +165,18 @@ TEST_F(Transport, PlayOnAnEmptyListAsksForFiles)
     EXPECT_EQ(h.m_dialogs->m_asked, 2);
 }
 
-TEST_F(Transport, SeekCommandTexts)
+TEST_F(Transport, SeekTargets)
 {
     struct Case {
         int bitrate;
         double seconds;
-        const char *text;
+        int targetMs;
     } cases[] = {
-        {128, 61.9, "play mpeg from 61000\tnotify"}, {128, 0.0, "play mpeg from 0\tnotify"},
-        {0, 1.0, "play mpeg from 2000 notify"},      {0, 3.0, "play mpeg from 3000\tnotify"},
-        {320, 1.9, "play mpeg from 2000 notify"},    {320, 125.5, "play mpeg from 125000\tnotify"},
+        {128, 61.9, 61000}, {128, 0.0, 0},   {0, 1.0, 2000},
+        {0, 3.0, 3000},     {320, 1.9, 2000}, {320, 125.5, 125000},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CTransport::SeekCommand(c.seconds, c.bitrate), c.text) << c.bitrate << " " << c.seconds;
+        EXPECT_EQ(CTransport::SeekTargetMs(c.seconds, c.bitrate), c.targetMs) << c.bitrate << " " << c.seconds;
 }
 
 TEST_F(Transport, ModeButtonsRefuseTheOtherRepeat)
@@ -276,7 +275,7 @@ TEST_F(Transport, ShuffleWithoutRepeatPlaysTheOrderOnceThenStops)
     p.NextTrack();
     EXPECT_EQ(p.State().m_currentPath, h.List().GetEntryText(order[2]));
     const Commands sent = h.m_media->Take();
-    EXPECT_EQ(Commands(sent.begin(), sent.begin() + 2), (Commands{"stop mpeg", "close mpeg"}));
+    EXPECT_EQ(Commands(sent.begin(), sent.begin() + 2), (Commands{"stop", "close"}));
     State(1, 0);
 }
 
@@ -343,7 +342,7 @@ TEST_F(Transport, AnEntryBeyondTheListKeepsThePreviousPath)
 
 TEST_F(Transport, AdvanceOnAnEmptiedList)
 {
-    const Commands replay = TrackStart(kB, 0), stop = {"stop mpeg", "close mpeg"}, nothing = {};
+    const Commands replay = TrackStart(kB, 0), stop = {"stop", "close"}, nothing = {};
     struct Case {
         const char *name;
         int repeatOne, repeatAll, shuffle;

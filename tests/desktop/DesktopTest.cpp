@@ -175,7 +175,7 @@ TEST_F(MprisServiceTest, PlayPauseAndStopFollowThePlayState)
     EXPECT_EQ(service.PlaybackStatus(), "Paused");
     h.m_media->Take();
     service.Play();
-    EXPECT_EQ(h.m_media->Take(), std::vector<std::string>({"resume mpeg", "status mpeg length"}));
+    EXPECT_EQ(h.m_media->Take(), std::vector<std::string>({"resume", "status"}));
     service.Stop();
     EXPECT_EQ(service.PlaybackStatus(), "Stopped");
 }
@@ -214,7 +214,7 @@ TEST_F(MprisServiceTest, MetadataOfTheOpenTrack)
 TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
 {
     service.Play();
-    h.m_media->m_positionReply = "10000";
+    h.m_media->m_positionMs = 10000;
     h.m_media->Take();
     // The seek's command, then the position read for the Seeked signal.
     auto sent = [&](const char *command) {
@@ -222,19 +222,19 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
         return std::find(commands.begin(), commands.end(), command) != commands.end();
     };
     service.Seek(5'000'000);
-    EXPECT_TRUE(sent("play mpeg from 15000\tnotify"));
+    EXPECT_TRUE(sent("play 15000"));
     service.SetPosition(QDBusObjectPath("/org/kestrofon/Track/999"), 1'000'000); // another track: ignored
     EXPECT_TRUE(h.m_media->Take().empty());
     service.SetPosition(service.Metadata().value("mpris:trackid").value<QDBusObjectPath>(), 61'900'000);
-    EXPECT_TRUE(sent("play mpeg from 61000\tnotify"));
+    EXPECT_TRUE(sent("play 61000"));
     service.Seek(-60'000'000); // before the start: from the start
-    EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
+    EXPECT_TRUE(sent("play 0"));
     service.Seek(500'000'000); // beyond the end: the next track
     EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-1.mp3"));
     // The extremes of the argument: the start, and the next track.
     h.m_media->Take();
     service.Seek(std::numeric_limits<qlonglong>::min());
-    EXPECT_TRUE(sent("play mpeg from 0\tnotify"));
+    EXPECT_TRUE(sent("play 0"));
     service.Seek(std::numeric_limits<qlonglong>::max());
     EXPECT_EQ(p.State().m_currentPath, Fixture("long-cbr128.mp3"));
     // A stale track, a negative position or one past the end: ignored.

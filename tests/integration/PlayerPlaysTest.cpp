@@ -55,15 +55,13 @@ TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
     ASSERT_TRUE(RunUntil([&] { return p.State().m_elapsedText == "0:00"; }, 3000));
     QTest::mouseClick(&p.Button(kControlPause), Qt::LeftButton);
     EXPECT_EQ(p.State().m_paused, true);
-    char reply[64];
-    h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
-    const std::string held = reply;
+    IPlayback &media = *h.m_player->Platform().m_media;
+    const std::uint32_t held = media.Status().positionMs;
     QTest::qWait(300);
-    h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
-    EXPECT_EQ(held, reply);
+    EXPECT_EQ(media.Status().positionMs, held);
     QTest::mouseClick(&p.Button(kControlStop), Qt::LeftButton);
     EXPECT_EQ(p.State().m_playing, false);
-    EXPECT_NE(h.m_player->Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr), 0);
+    EXPECT_EQ(media.Status().mode, kMediaModeNotOpen);
 }
 
 TEST(PlayerPlays, PanelKeysDriveTheWindowAndADoubleClickPlaysAnEntry)

@@ -43,9 +43,7 @@ void DragBy(QWidget *readout, std::initializer_list<int> moves)
 
 double PositionMs(CPlayerDlg &p)
 {
-    char reply[64] = {};
-    p.Platform().m_media->SendString("status mpeg position", reply, sizeof reply, nullptr);
-    return std::atof(reply);
+    return p.Platform().m_media->Status().positionMs;
 }
 } // namespace
 

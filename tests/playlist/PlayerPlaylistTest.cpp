@@ -39,7 +39,7 @@ TEST(PlaylistAndPlayer, DoubleClickAndEnterPlayTheEntry)
     EXPECT_EQ(p.State().m_currentPath, Fixture("short.mp3"));
     const std::vector<std::string> sent = h.m_media->Take();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), "stop mpeg");
+    EXPECT_EQ(sent.front(), "stop");
     // A double click below the entries plays nothing new.
     h.m_media->Take();
     QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(5, box->viewport()->height() - 2));

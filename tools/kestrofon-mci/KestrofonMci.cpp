@@ -4,6 +4,7 @@
 // of the input it waits while the device plays, until playback ends or the user interrupts it.
 #include "platform/media/IMediaNotifyTarget.h"
 #include "platform/media/MediaCodes.h"
+#include "platform/media/MediaCommand.h"
 #include "platform/media/MediaService.h"
 
 #include <cerrno>
@@ -62,7 +63,7 @@ int g_failures = 0;
 void Send(CMediaService &service, CPrintNotices &notices, std::string_view command)
 {
     char reply[1024];
-    const int result = service.SendString(command, reply, sizeof reply, &notices);
+    const int result = SendMediaCommand(service, command, reply, sizeof reply, &notices);
     if (reply[0] != '\0')
         std::printf("%d %s\n", result, reply);
     else

@@ -5,7 +5,7 @@
 //
 //   kestrofon-snapshot [--seconds N] [--screenshot FILE.png]
 #include "app/PlayerDlg.h"
-#include "platform/media/IMediaService.h"
+#include "platform/media/IPlayback.h"
 #include "playlist/PlaylistModel.h"
 
 #include <QApplication>
@@ -75,10 +75,10 @@ int main(int argc, char *argv[])
         std::printf("state: %s\n", PlayState(player));
         std::printf("elapsed: %s\n", player.State().m_elapsedText.empty() ? "-" : player.State().m_elapsedText.c_str());
         // The readout moves once a second; the device's own position is read now.
-        char position[32] = "";
-        if (player.Platform().m_media &&
-            player.Platform().m_media->SendString("status mpeg position", position, sizeof position, nullptr) == 0)
-            std::printf("position: %s ms\n", position);
+        const SPlaybackStatus playback =
+            player.Platform().m_media ? player.Platform().m_media->Status() : SPlaybackStatus{};
+        if (playback.mode != kMediaModeNotOpen || playback.opening)
+            std::printf("position: %u ms\n", static_cast<unsigned>(playback.positionMs));
         else
             std::printf("position: -\n");
         std::printf("track: %s\n", player.State().m_currentPath.c_str());

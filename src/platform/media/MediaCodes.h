@@ -1,5 +1,5 @@
 #pragma once
-// Result codes of IMediaService::SendString, the flags of its completion notices and the device modes. Plain
+// Result codes of IPlayback's calls, the flags of its completion notices and the device modes. Plain
 // ints, so that a caller that ignores them loses nothing.
 
 constexpr int kMediaOk = 0;
@@ -14,7 +14,7 @@ constexpr int kMediaErrOutput = 8;              // the audio output could not be
 constexpr int kMediaErrResources = 9;           // out of memory, threads or descriptors
 constexpr int kMediaErrRead = 10;               // the file can no longer be read or sought
 constexpr int kMediaErrTimeout = 11;            // the audio output did not answer in time
-constexpr int kMediaErrNotReady = 12;           // a continuation cannot follow now (see IMediaService::Continue)
+constexpr int kMediaErrNotReady = 12;           // a continuation cannot follow now (see IPlayback::Continue)
 constexpr int kMediaErrOpening = 13;            // the file is still being opened (a status query's answer)
 
 // The flags of a completion notice; each notice carries exactly one.
@@ -22,7 +22,7 @@ constexpr int kMediaNotifySuccessful = 1; // the play reached the end of the tra
 constexpr int kMediaNotifySuperseded = 2; // another play replaced it
 constexpr int kMediaNotifyAborted = 4;    // stop or close ended it
 constexpr int kMediaNotifyFailure = 8;    // the file or the output failed while it played
-// Notices that do not end a play, given to IMediaNotifyTarget::OnMediaProgress (see IMediaService::Continue): the track's last frame has been decoded and
+// Notices that do not end a play, given to IMediaNotifyTarget::OnMediaProgress (see IPlayback::Continue): the track's last frame has been decoded and
 // the output still plays what is left, so a continuation handed over now follows without a gap; and a
 // continuation's first frame is being heard now (sent to the continuation's target); and a continuation taken
 // in the background cannot follow after all (its file did not open, or has another rate or channel count).

@@ -1,7 +1,11 @@
 #include "platform/media/MediaCommand.h"
 
+#include "platform/media/IPlayback.h"
 #include "platform/media/MediaCodes.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -143,7 +147,62 @@ int ParsePlay(const std::vector<SWord> &words, SMediaCommand &command)
     return kMediaOk;
 }
 
+void PutReply(char *reply, std::size_t replySize, std::uint32_t value)
+{
+    if (reply == nullptr || replySize == 0)
+        return;
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    const std::size_t length = std::min(static_cast<std::size_t>(result.ptr - text), replySize - 1);
+    std::memcpy(reply, text, length);
+    reply[length] = '\0';
+}
+
+int AnswerStatus(const IPlayback &playback, SMediaCommand::EKind kind, char *reply, std::size_t replySize)
+{
+    const SPlaybackStatus status = playback.Status();
+    if (status.opening) {
+        if (kind == SMediaCommand::EKind::StatusLength)
+            return kMediaErrOpening;
+        PutReply(reply, replySize, status.positionMs);
+        return kMediaOk;
+    }
+    if (status.mode == kMediaModeNotOpen)
+        return status.error != kMediaOk ? status.error : kMediaErrNotOpen;
+    PutReply(reply, replySize, kind == SMediaCommand::EKind::StatusLength ? status.lengthMs.value_or(0) : status.positionMs);
+    return kMediaOk;
+}
+
 } // namespace
+
+int SendMediaCommand(IPlayback &playback, std::string_view text, char *reply, std::size_t replySize,
+                     IMediaNotifyTarget *notify)
+{
+    if (reply != nullptr && replySize > 0)
+        reply[0] = '\0';
+    SMediaCommand command;
+    if (const int parsed = ParseMediaCommand(text, command); parsed != kMediaOk)
+        return parsed;
+    using EKind = SMediaCommand::EKind;
+    switch (command.kind) {
+    case EKind::Open:
+        return playback.Open(command.path);
+    case EKind::Play:
+        return playback.Play(command.fromMs, command.notify ? notify : nullptr);
+    case EKind::Pause:
+        return playback.Pause();
+    case EKind::Resume:
+        return playback.Resume();
+    case EKind::Stop:
+        return playback.Stop();
+    case EKind::Close:
+        return playback.Close();
+    case EKind::StatusLength:
+    case EKind::StatusPosition:
+        return AnswerStatus(playback, command.kind, reply, replySize);
+    }
+    return kMediaErrSyntax;
+}
 
 int ParseMediaCommand(std::string_view text, SMediaCommand &command)
 {

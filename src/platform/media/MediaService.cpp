@@ -8,10 +8,8 @@
 #include "platform/media/MpegStream.h"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,17 +17,6 @@
 
 namespace
 {
-
-void PutReply(char *reply, std::size_t replySize, std::uint32_t value)
-{
-    if (reply == nullptr || replySize == 0)
-        return;
-    char text[16];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    const std::size_t length = std::min(static_cast<std::size_t>(result.ptr - text), replySize - 1);
-    std::memcpy(reply, text, length);
-    reply[length] = '\0';
-}
 
 // A command sent while a background open runs, carried out when it has succeeded.
 struct SKeptCommand {
@@ -54,6 +41,18 @@ struct CMediaService::SCore {
     std::shared_ptr<std::atomic<bool>> pendingOpen;
     std::vector<SKeptCommand> kept;
     int openError = kMediaOk;
+    // The result of the last play on the device (kMediaOk when it played).
+    int playError = kMediaOk;
+
+    // Where the plays kept for a background open would start.
+    std::uint32_t KeptFrom() const
+    {
+        std::uint32_t from = 0;
+        for (const SKeptCommand &k : kept)
+            if (k.command.kind == SMediaCommand::EKind::Play)
+                from = k.command.fromMs;
+        return from;
+    }
     // Counts the commands that drop a continuation, and the continuations: a continuation opened meanwhile is
     // not queued. The open of the latest continuation in the background stops when one of them comes.
     std::uint64_t commands = 0;
@@ -95,12 +94,17 @@ struct CMediaService::SCore {
     }
 
     // The commands of an open device.
-    int Execute(const SMediaCommand &parsed, char *reply, std::size_t replySize, IMediaNotifyTarget *notify)
+    int Execute(const SMediaCommand &parsed, IMediaNotifyTarget *notify)
     {
         using EKind = SMediaCommand::EKind;
         switch (parsed.kind) {
         case EKind::Play:
-            return device->Play(parsed.fromMs, parsed.notify ? notify : nullptr);
+            // Kept, so that a play carried out after a background open can still be seen to have failed.
+            {
+                const int result = device->Play(parsed.fromMs, parsed.notify ? notify : nullptr);
+                playError = result == kMediaErrTimeout ? kMediaOk : result; // a late play still plays
+                return result;
+            }
         case EKind::Pause:
             return device->Pause();
         case EKind::Resume:
@@ -116,11 +120,7 @@ struct CMediaService::SCore {
             return result;
         }
         case EKind::StatusLength:
-            PutReply(reply, replySize, device->LengthMs());
-            return kMediaOk;
         case EKind::StatusPosition:
-            PutReply(reply, replySize, device->PositionMs());
-            return kMediaOk;
         case EKind::Open:
             break;
         }
@@ -128,23 +128,13 @@ struct CMediaService::SCore {
     }
 
     // The commands while a background open runs: they wait for it, "close" abandons it.
-    int ExecuteWhileOpening(const SMediaCommand &parsed, char *reply, std::size_t replySize, IMediaNotifyTarget *notify)
+    int ExecuteWhileOpening(const SMediaCommand &parsed, IMediaNotifyTarget *notify)
     {
         using EKind = SMediaCommand::EKind;
         switch (parsed.kind) {
         case EKind::Close:
             AbandonOpen();
             return kMediaOk;
-        case EKind::StatusLength:
-            return kMediaErrOpening;
-        case EKind::StatusPosition: {
-            std::uint32_t from = 0;
-            for (const SKeptCommand &k : kept)
-                if (k.command.kind == EKind::Play)
-                    from = k.command.fromMs;
-            PutReply(reply, replySize, from);
-            return kMediaOk;
-        }
         default:
             kept.push_back({parsed, notify});
             return kMediaOk;
@@ -175,7 +165,7 @@ struct CMediaService::SCore {
         if (result == kMediaOk)
             for (const SKeptCommand &k : commandsKept)
                 if (device)
-                    Execute(k.command, nullptr, 0, k.notify);
+                    Execute(k.command, k.notify);
         openEnded.notify_all();
     }
 
@@ -214,54 +204,104 @@ CMediaService::~CMediaService()
     m_core->device.reset();
 }
 
-int CMediaService::SendString(std::string_view command, char *reply, std::size_t replySize, IMediaNotifyTarget *notify)
+int CMediaService::Open(const std::string &source)
 {
-    if (reply != nullptr && replySize > 0)
-        reply[0] = '\0';
-    SMediaCommand parsed;
-    const int parseResult = ParseMediaCommand(command, parsed);
-    if (parseResult != kMediaOk)
-        return parseResult;
-
+    if (source.empty() || source.find('\0') != std::string::npos)
+        return kMediaErrFileNotFound;
     SCore &core = *m_core;
     std::lock_guard lock(core.mutex);
-    using EKind = SMediaCommand::EKind;
-    if (parsed.kind != EKind::StatusLength && parsed.kind != EKind::StatusPosition)
-        core.CountCommand();
-    if (parsed.kind == EKind::Open) {
-        if (core.device || core.pendingOpen)
-            return kMediaErrAlreadyOpen;
-        core.openError = kMediaOk;
-        if (const int err = core.TakeOutput(); err != kMediaOk)
-            return err;
-        if (core.opening == EOpening::OnCaller) {
-            std::unique_ptr<CMpegStream> stream;
-            const int err = core.OpenStream(parsed.path, stream, nullptr);
-            return err != kMediaOk ? err : core.StartDevice(std::move(stream));
-        }
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
-        try {
-            std::thread([core = m_core, path = parsed.path, cancel] {
-                std::unique_ptr<CMpegStream> stream;
-                const int result = core->OpenStream(path, stream, cancel.get());
-                std::lock_guard endLock(core->mutex);
-                core->EndOpen(cancel, result, std::move(stream));
-            }).detach();
-        } catch (const std::system_error &) {
-            return kMediaErrResources;
-        }
-        core.pendingOpen = std::move(cancel); // the thread looks at it only under the lock held here
-        return kMediaOk;
+    core.CountCommand();
+    if (core.device || core.pendingOpen)
+        return kMediaErrAlreadyOpen;
+    core.openError = kMediaOk;
+    core.playError = kMediaOk;
+    if (const int err = core.TakeOutput(); err != kMediaOk)
+        return err;
+    if (core.opening == EOpening::OnCaller) {
+        std::unique_ptr<CMpegStream> stream;
+        const int err = core.OpenStream(source, stream, nullptr);
+        return err != kMediaOk ? err : core.StartDevice(std::move(stream));
     }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread([core = m_core, path = source, cancel] {
+            std::unique_ptr<CMpegStream> stream;
+            const int result = core->OpenStream(path, stream, cancel.get());
+            std::lock_guard endLock(core->mutex);
+            core->EndOpen(cancel, result, std::move(stream));
+        }).detach();
+    } catch (const std::system_error &) {
+        return kMediaErrResources;
+    }
+    core.pendingOpen = std::move(cancel); // the thread looks at it only under the lock held here
+    return kMediaOk;
+}
+
+int CMediaService::Command(const SMediaCommand &command, IMediaNotifyTarget *notify)
+{
+    SCore &core = *m_core;
+    std::lock_guard lock(core.mutex);
+    core.CountCommand();
     if (core.pendingOpen)
-        return core.ExecuteWhileOpening(parsed, reply, replySize, parsed.notify ? notify : nullptr);
+        return core.ExecuteWhileOpening(command, notify);
     if (!core.device) {
         const int err = core.openError != kMediaOk ? core.openError : kMediaErrNotOpen;
-        if (parsed.kind == EKind::Close)
+        if (command.kind == SMediaCommand::EKind::Close)
             core.openError = kMediaOk;
         return err;
     }
-    return core.Execute(parsed, reply, replySize, notify);
+    if (command.kind == SMediaCommand::EKind::Close)
+        core.playError = kMediaOk;
+    return core.Execute(command, notify);
+}
+
+int CMediaService::Play(std::uint32_t fromMs, IMediaNotifyTarget *notify)
+{
+    SMediaCommand command;
+    command.kind = SMediaCommand::EKind::Play;
+    command.fromMs = fromMs;
+    command.notify = notify != nullptr;
+    return Command(command, notify);
+}
+
+int CMediaService::Pause()
+{
+    return Command({SMediaCommand::EKind::Pause, {}, 0, false}, nullptr);
+}
+
+int CMediaService::Resume()
+{
+    return Command({SMediaCommand::EKind::Resume, {}, 0, false}, nullptr);
+}
+
+int CMediaService::Stop()
+{
+    return Command({SMediaCommand::EKind::Stop, {}, 0, false}, nullptr);
+}
+
+int CMediaService::Close()
+{
+    return Command({SMediaCommand::EKind::Close, {}, 0, false}, nullptr);
+}
+
+SPlaybackStatus CMediaService::Status() const
+{
+    const SCore &core = *m_core;
+    std::lock_guard lock(core.mutex);
+    SPlaybackStatus status;
+    if (core.device) {
+        status.mode = core.device->Mode();
+        status.positionMs = core.device->PositionMs();
+        status.lengthMs = core.device->LengthMs();
+        status.error = core.playError;
+    } else if (core.pendingOpen) {
+        status.mode = kMediaModeStopped;
+        status.opening = true;
+        status.positionMs = core.KeptFrom();
+    } else {
+        status.error = core.openError;
+    }
+    return status;
 }
 
 bool CMediaService::AwaitOpen(std::chrono::steady_clock::time_point deadline)

@@ -63,7 +63,7 @@ TEST(MediaService, CommandsWithoutAnOpenDeviceFailAndChangeNothing)
     for (const char *command : {"play mpeg from 0 notify", "pause mpeg", "resume mpeg", "stop mpeg", "close mpeg",
                                 "status mpeg length", "status mpeg position"}) {
         char reply[16] = "junk";
-        EXPECT_EQ(s.service->SendString(command, reply, sizeof reply, nullptr), kMediaErrNotOpen) << command;
+        EXPECT_EQ(SendMediaCommand(*s.service, command, reply, sizeof reply, nullptr), kMediaErrNotOpen) << command;
         EXPECT_STREQ(reply, "") << command;
     }
     EXPECT_EQ(s.service->Mode(), kMediaModeNotOpen);
@@ -256,16 +256,16 @@ TEST(MediaService, RepliesAreCutToTheBuffer)
 {
     SCaptured s = MakeService();
     ASSERT_EQ(Send(*s.service, OpenCommand(FixturePath("mpeg1-l3-cbr128.mp3"))), kMediaOk);
-    EXPECT_EQ(s.service->SendString("status mpeg length", nullptr, 0, nullptr), kMediaOk);
+    EXPECT_EQ(SendMediaCommand(*s.service, "status mpeg length", nullptr, 0, nullptr), kMediaOk);
     char reply[8];
     std::memset(reply, 'x', sizeof reply);
-    EXPECT_EQ(s.service->SendString("status mpeg length", reply, 1, nullptr), kMediaOk);
+    EXPECT_EQ(SendMediaCommand(*s.service, "status mpeg length", reply, 1, nullptr), kMediaOk);
     EXPECT_STREQ(reply, "");
-    EXPECT_EQ(s.service->SendString("status mpeg length", reply, 3, nullptr), kMediaOk);
+    EXPECT_EQ(SendMediaCommand(*s.service, "status mpeg length", reply, 3, nullptr), kMediaOk);
     EXPECT_STREQ(reply, "10");
-    EXPECT_EQ(s.service->SendString("status mpeg length", reply, sizeof reply, nullptr), kMediaOk);
+    EXPECT_EQ(SendMediaCommand(*s.service, "status mpeg length", reply, sizeof reply, nullptr), kMediaOk);
     EXPECT_STREQ(reply, "1000");
-    EXPECT_EQ(s.service->SendString("stop mpeg", reply, sizeof reply, nullptr), kMediaOk);
+    EXPECT_EQ(SendMediaCommand(*s.service, "stop mpeg", reply, sizeof reply, nullptr), kMediaOk);
     EXPECT_STREQ(reply, "");
 }
 

@@ -33,20 +33,20 @@ std::string OpenCommand(const std::string &path)
     return "open \"" + path + "\" type mpegvideo alias mpeg";
 }
 
-int Send(IMediaService &service, const std::string &command, IMediaNotifyTarget *notify)
+int Send(IPlayback &service, const std::string &command, IMediaNotifyTarget *notify)
 {
     char reply[1024];
-    return service.SendString(command, reply, sizeof reply, notify);
+    return SendMediaCommand(service, command, reply, sizeof reply, notify);
 }
 
-std::string Status(IMediaService &service, const std::string &item)
+std::string Status(IPlayback &service, const std::string &item)
 {
     char reply[1024];
-    const int result = service.SendString("status mpeg " + item, reply, sizeof reply, nullptr);
+    const int result = SendMediaCommand(service, "status mpeg " + item, reply, sizeof reply, nullptr);
     return result == 0 ? std::string(reply) : "error " + std::to_string(result);
 }
 
-long StatusMs(IMediaService &service, const std::string &item)
+long StatusMs(IPlayback &service, const std::string &item)
 {
     const std::string reply = Status(service, item);
     if (reply.empty() || reply.find_first_not_of("0123456789") != std::string::npos)
@@ -137,7 +137,7 @@ int CountEntries(const char *folder)
 
 } // namespace
 
-void PlayCycle(IMediaService &service, const std::string &openCommand)
+void PlayCycle(IPlayback &service, const std::string &openCommand)
 {
     ASSERT_EQ(Send(service, openCommand), kMediaOk);
     ASSERT_EQ(Send(service, "play mpeg from 0 notify"), kMediaOk);

@@ -3,7 +3,8 @@
 // recorder, process resource counts and a private sound server.
 
 #include "platform/media/IMediaNotifyTarget.h"
-#include "platform/media/IMediaService.h"
+#include "platform/media/IPlayback.h"
+#include "platform/media/MediaCommand.h"
 #include "platform/media/MediaService.h"
 #include "support/ScratchDir.h"
 
@@ -21,9 +22,9 @@ std::string FixturePath(const std::string &name);
 std::string OpenCommand(const std::string &path);
 
 // Sends a command and returns its result code; Status returns the reply (or "error N").
-int Send(IMediaService &service, const std::string &command, IMediaNotifyTarget *notify = nullptr);
-std::string Status(IMediaService &service, const std::string &item);
-long StatusMs(IMediaService &service, const std::string &item); // -1 on failure
+int Send(IPlayback &service, const std::string &command, IMediaNotifyTarget *notify = nullptr);
+std::string Status(IPlayback &service, const std::string &item);
+long StatusMs(IPlayback &service, const std::string &item); // -1 on failure
 
 // The whole file decoded by libmpg123 from the start, the way a plain player would.
 struct SDecoded {
@@ -107,7 +108,7 @@ class CHeldOpens
 };
 
 // One open, play, stop and close of the file, each asserted to succeed (check HasFatalFailure after it).
-void PlayCycle(IMediaService &service, const std::string &openCommand);
+void PlayCycle(IPlayback &service, const std::string &openCommand);
 
 // The kernel takes a joined thread out of /proc/self/task a moment after the join returns: compare a count
 // with WaitUntil, not at once.

@@ -1,0 +1,62 @@
+#pragma once
+// A playback stand-in for tests of the player's rules: it records every call
+// as a short line ("open PATH", "play MS", "pause", "resume", "stop", "close",
+// "status", "continue PATH") and answers with the values the test sets.
+
+#include "platform/media/IPlayback.h"
+#include "platform/media/MediaCodes.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CScriptedPlayback : public IPlayback
+{
+  public:
+    int Open(const std::string &source) override { return Record("open " + source, m_openResult); }
+    int Play(std::uint32_t fromMs, IMediaNotifyTarget *) override
+    {
+        return Record("play " + std::to_string(fromMs), m_playResult);
+    }
+    int Pause() override { return Record("pause", kMediaOk); }
+    int Resume() override { return Record("resume", kMediaOk); }
+    int Stop() override { return Record("stop", kMediaOk); }
+    int Close() override { return Record("close", kMediaOk); }
+    // A failed open (m_error set) leaves nothing open; an open under way has no length yet.
+    SPlaybackStatus Status() const override
+    {
+        m_calls.emplace_back("status");
+        SPlaybackStatus status;
+        status.opening = m_opening;
+        status.error = m_error;
+        status.mode = m_opening ? kMediaModeStopped : m_error != kMediaOk ? kMediaModeNotOpen : m_mode;
+        status.positionMs = m_positionMs;
+        if (!m_opening && m_error == kMediaOk)
+            status.lengthMs = m_lengthMs;
+        return status;
+    }
+    int Continue(const std::string &path, IMediaNotifyTarget *) override
+    {
+        return Record("continue " + path, m_continueResult);
+    }
+
+    std::vector<std::string> Take() { return std::exchange(m_calls, {}); }
+
+    mutable std::vector<std::string> m_calls;
+    std::uint32_t m_lengthMs = 180000;
+    std::uint32_t m_positionMs = 0;
+    int m_mode = kMediaModePlaying;
+    bool m_opening = false;
+    int m_error = kMediaOk;
+    int m_openResult = kMediaOk;
+    int m_playResult = kMediaOk;
+    int m_continueResult = kMediaOk;
+
+  private:
+    int Record(std::string call, int result)
+    {
+        m_calls.push_back(std::move(call));
+        return result;
+    }
+};
