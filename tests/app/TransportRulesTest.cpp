@@ -331,6 +331,68 @@ TEST(TransportRules, ALengthStillBeingOpenedIsReadByTheTickAndHoldsTheEndBack)
     EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3")) << "ended, and the rule went on";
 }
 
+// An entry that cannot be played is passed over at the next tick, as it
+// always was, but no longer in silence: said once on standard error, and
+// greyed in the list with the reason until it plays.
+TEST(TransportRules, AnEntryThatCannotBePlayedIsSaidOnceMarkedAndPassedOver)
+{
+    SRules r;
+    const std::string a = Fixture("mpeg1-l3-cbr128.mp3"), b = Fixture("mpeg2-l3-cbr64.mp3");
+    r.m_media->m_unplayable = {a};
+    testing::internal::CaptureStderr();
+    r.m_transport.PlayCurrent();
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: not played: " + a + ": not playable MPEG audio\n");
+    ASSERT_NE(r.m_list.EntryProblem(a), nullptr);
+    EXPECT_EQ(*r.m_list.EntryProblem(a), "not playable MPEG audio");
+    EXPECT_EQ(r.m_transport.State().m_currentPath, b) << "passed over";
+    EXPECT_TRUE(r.m_transport.State().m_playing);
+    EXPECT_EQ(r.m_list.EntryProblem(b), nullptr);
+
+    // Met again, it is passed over without a second word.
+    testing::internal::CaptureStderr();
+    r.m_transport.PreviousTrack();
+    r.m_transport.UpdatePosition();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.m_transport.State().m_currentPath, b);
+
+    // Once it plays, it is no longer marked.
+    r.m_media->m_unplayable.clear();
+    r.m_transport.PreviousTrack();
+    EXPECT_EQ(r.m_transport.State().m_currentPath, a);
+    EXPECT_EQ(r.m_list.EntryProblem(a), nullptr);
+}
+
+// An output that cannot be opened is not the entry's fault: the player stops,
+// shows why for a moment, and a later Play plays once the output is back. A
+// service that opens in the background says it in its status at the tick.
+TEST(TransportRules, AnOutputThatCannotBeOpenedStopsThePlayerAndSaysWhy)
+{
+    SRules r;
+    r.m_media->m_playResult = kMediaErrOutput;
+    testing::internal::CaptureStderr();
+    r.m_transport.PlayCurrent();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: cannot play: the audio output cannot be opened\n");
+    EXPECT_FALSE(r.m_transport.State().m_playing);
+    EXPECT_EQ(r.m_view.m_failure, "Kestrofon: the audio output cannot be opened");
+    EXPECT_FALSE(r.m_view.m_positionTimer);
+    EXPECT_EQ(r.m_list.EntryProblem(Fixture("mpeg1-l3-cbr128.mp3")), nullptr) << "the entry is not to blame";
+
+    r.m_media->m_playResult = kMediaOk;
+    r.m_transport.PlayCurrent();
+    EXPECT_TRUE(r.m_transport.State().m_playing);
+    EXPECT_TRUE(r.m_view.m_positionTimer);
+
+    r.m_view.m_failure.clear();
+    r.m_media->m_error = kMediaErrOutput; // the play kept for a background open failed
+    testing::internal::CaptureStderr();
+    r.m_transport.UpdatePosition();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(r.m_transport.State().m_playing);
+    EXPECT_EQ(r.m_view.m_failure, "Kestrofon: the audio output cannot be opened");
+    EXPECT_EQ(r.m_transport.State().m_currentPath, Fixture("mpeg1-l3-cbr128.mp3")) << "not passed over";
+}
+
 // The 650 ms tick's countdown: five captions, then the hide, then nothing;
 // ending it by hand at any count before the hide stops it.
 TEST(TransportRules, AutoHideCountdown)

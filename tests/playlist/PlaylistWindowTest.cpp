@@ -461,6 +461,16 @@ TEST(PlaylistBox, DrawsEntriesInTheSystemColoursWithTheTextTwoPixelsDown)
     w.List().SetSelected(1, false);
     const QImage after = Grab(box).copy(box->ItemRect(1));
     EXPECT_EQ(after, Reference(after.size(), font, "/m/chosen.mp3", base, text));
+
+    // An entry that could not be played is greyed, and its tooltip says why.
+    const QColor grey(128, 128, 128);
+    pal.setColor(QPalette::Disabled, QPalette::Text, grey);
+    w.m_dlg->setPalette(pal);
+    w.List().SetEntryProblem("/m/plain.mp3", "not playable MPEG audio");
+    const QImage greyed = Grab(box).copy(box->ItemRect(0));
+    EXPECT_EQ(greyed, Reference(greyed.size(), font, "/m/plain.mp3", base, grey));
+    EXPECT_EQ(box->TooltipText(0), QStringLiteral("/m/plain.mp3\nNot played: not playable MPEG audio"));
+    EXPECT_EQ(box->TooltipText(1), QStringLiteral("/m/chosen.mp3"));
 }
 
 TEST(PlaylistBox, AHugeLineDrawsAsItsVisibleStart)

@@ -1,12 +1,15 @@
 #pragma once
 // A playback stand-in for tests of the player's rules: it records every call
 // as a short line ("open PATH", "play MS", "pause", "resume", "stop", "close",
-// "status", "continue PATH") and answers with the values the test sets.
+// "status", "continue PATH") and answers with the values the test sets. A
+// path in m_unplayable fails to open, as a service that opens on the caller's
+// thread fails: with the error, and nothing open.
 
 #include "platform/media/IPlayback.h"
 #include "platform/media/MediaCodes.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +17,11 @@
 class CScriptedPlayback : public IPlayback
 {
   public:
-    int Open(const std::string &source) override { return Record("open " + source, m_openResult); }
+    int Open(const std::string &source) override
+    {
+        m_open = m_unplayable.count(source) == 0;
+        return Record("open " + source, m_open ? kMediaOk : m_unplayableError);
+    }
     int Play(std::uint32_t fromMs, IMediaNotifyTarget *) override
     {
         return Record("play " + std::to_string(fromMs), m_playResult);
@@ -22,7 +29,11 @@ class CScriptedPlayback : public IPlayback
     int Pause() override { return Record("pause", kMediaOk); }
     int Resume() override { return Record("resume", kMediaOk); }
     int Stop() override { return Record("stop", kMediaOk); }
-    int Close() override { return Record("close", kMediaOk); }
+    int Close() override
+    {
+        m_open = false;
+        return Record("close", kMediaOk);
+    }
     // A failed open (m_error set) leaves nothing open; an open under way has no length yet.
     SPlaybackStatus Status() const override
     {
@@ -30,9 +41,10 @@ class CScriptedPlayback : public IPlayback
         SPlaybackStatus status;
         status.opening = m_opening;
         status.error = m_error;
-        status.mode = m_opening ? kMediaModeStopped : m_error != kMediaOk ? kMediaModeNotOpen : m_mode;
-        status.positionMs = m_positionMs;
-        if (!m_opening && m_error == kMediaOk)
+        const bool open = m_open && !m_opening && m_error == kMediaOk;
+        status.mode = m_opening ? kMediaModeStopped : open ? m_mode : kMediaModeNotOpen;
+        status.positionMs = open || m_opening ? m_positionMs : 0;
+        if (open)
             status.lengthMs = m_lengthMs;
         return status;
     }
@@ -49,11 +61,13 @@ class CScriptedPlayback : public IPlayback
     int m_mode = kMediaModePlaying;
     bool m_opening = false;
     int m_error = kMediaOk;
-    int m_openResult = kMediaOk;
+    std::set<std::string> m_unplayable;
+    int m_unplayableError = kMediaErrNotMpegAudio;
     int m_playResult = kMediaOk;
     int m_continueResult = kMediaOk;
 
   private:
+    bool m_open = true; // a stand-in asked for its status before any open answers as if one were
     int Record(std::string call, int result)
     {
         m_calls.push_back(std::move(call));
