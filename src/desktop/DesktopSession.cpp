@@ -1,6 +1,7 @@
 #include "desktop/DesktopSession.h"
 
 #include "desktop/MprisService.h"
+#include "desktop/PlayableEntries.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
@@ -48,11 +49,21 @@ void PassActivation(QDBusConnection &bus)
 }
 } // namespace
 
-bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs)
+bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs,
+                     int *refused)
 {
+    // Looked at here, in the process that hands them over: the running player's window waits for no file.
+    const SPlayableEntries sorted = SortPlayable(entries);
+    for (const SRefusedEntry &r : sorted.m_refused)
+        std::fprintf(stderr, "kestrofon: %s: %s; not handed to the running player\n", r.m_entry.c_str(),
+                     r.m_reason.c_str());
+    if (refused != nullptr)
+        *refused = static_cast<int>(sorted.m_refused.size());
+    if (!entries.empty() && sorted.m_playable.empty())
+        return true; // nothing to hand over: what plays there goes on
     qDBusRegisterMetaType<QByteArrayList>();
     QByteArrayList paths;
-    for (const std::string &entry : entries)
+    for (const std::string &entry : sorted.m_playable)
         paths << QByteArray(entry.data(), static_cast<qsizetype>(entry.size()));
     QDBusMessage call =
         QDBusMessage::createMethodCall(kServiceName, QString::fromLatin1(CMprisService::kHandOverPath),
@@ -75,7 +86,8 @@ bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entrie
     }
 }
 
-CDesktopSession::EStart CDesktopSession::HandOverFirst(const std::vector<std::string> &entries, bool play)
+CDesktopSession::EStart CDesktopSession::HandOverFirst(const std::vector<std::string> &entries, bool play,
+                                                       int *refused)
 {
     const QString name = QStringLiteral("kestrofon-hand-over");
     EStart result = EStart::First;
@@ -84,13 +96,15 @@ CDesktopSession::EStart CDesktopSession::HandOverFirst(const std::vector<std::st
         if (!bus.isConnected())
             result = EStart::NoBus;
         else if (bus.interface()->isServiceRegistered(kServiceName).value())
-            result = HandOverEntries(bus, entries, play, kHandOverTimeoutMs) ? EStart::HandedOn : EStart::Alone;
+            result =
+                HandOverEntries(bus, entries, play, kHandOverTimeoutMs, refused) ? EStart::HandedOn : EStart::Alone;
     }
     QDBusConnection::disconnectFromBus(name);
     return result;
 }
 
-CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &entries, bool play, EStart early)
+CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &entries, bool play, EStart early,
+                                               int *refused)
 {
     // A bus found missing a moment ago is not looked for again: without an address, each look may start
     // a search that forks the process.
@@ -107,7 +121,7 @@ CDesktopSession::EStart CDesktopSession::Start(const std::vector<std::string> &e
                                                          QDBusConnectionInterface::DontAllowReplacement);
         if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered)
             return EStart::First;
-        if (HandOverEntries(bus, entries, play, kHandOverTimeoutMs))
+        if (HandOverEntries(bus, entries, play, kHandOverTimeoutMs, refused))
             return EStart::HandedOn;
     }
     std::fprintf(stderr,

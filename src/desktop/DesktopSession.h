@@ -27,16 +27,20 @@ class CDesktopSession
     // Before the GUI application exists (connecting to the display costs a
     // second start more than the hand-over itself): when a player holds the
     // name, hands the entries (already expanded, absolute) to it; with no
-    // entries it is raised. Uses a connection of its own, closed on return.
+    // entries it is raised. Entries that no decoder takes are not handed
+    // over: each is said on standard error and counted in refused (may be
+    // null); when none is left, nothing is handed over and the answer is
+    // HandedOn all the same. Uses a connection of its own, closed on return.
     // HandedOn, Alone (it did not answer in time), NoBus, or First when no
     // player runs. Needs a QCoreApplication.
-    static EStart HandOverFirst(const std::vector<std::string> &entries, bool play);
+    static EStart HandOverFirst(const std::vector<std::string> &entries, bool play, int *refused = nullptr);
 
     // Once the GUI application exists: takes the player's name on the session
     // bus (or, should another start have taken it meanwhile, hands over to
     // that one). early is what HandOverFirst answered. Says on standard error
     // when the bus is missing or the running player did not answer.
-    EStart Start(const std::vector<std::string> &entries, bool play, EStart early = EStart::First);
+    EStart Start(const std::vector<std::string> &entries, bool play, EStart early = EStart::First,
+                 int *refused = nullptr);
 
     // Serves MPRIS for the player; the result must go before the player does.
     // Null when there is no bus.
@@ -47,5 +51,9 @@ class CDesktopSession
 };
 
 // Calls the running player's hand-over, retrying while it is still setting up,
-// until timeoutMs has passed. True when it took the entries.
-bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs);
+// until timeoutMs has passed. True when it took the entries. Entries that no
+// decoder takes are left out first and said on standard error (counted in
+// refused, which may be null); when entries were given and none is left, the
+// player is not called and the answer is true.
+bool HandOverEntries(QDBusConnection bus, const std::vector<std::string> &entries, bool play, int timeoutMs,
+                     int *refused = nullptr);

@@ -7,6 +7,7 @@
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "desktop/OpenFiles.h"
+#include "desktop/PlayableEntries.h"
 #include "playlist/PlaylistDlg.h"
 #include "playlist/PlaylistModel.h"
 #include "trackinfo/TagTitle.h"
@@ -304,7 +305,13 @@ QString CMprisService::OpenUri(const QString &uri)
         return QStringLiteral("no such file: %1").arg(uri.left(200));
     if (found.m_entries.empty())
         return QStringLiteral("nothing to play in %1").arg(uri.left(200));
-    OpenEntries(m_player, found.m_entries, true);
+    // One file, or one playlist's entries: few enough to look at here. What no decoder takes is refused
+    // before the track that plays is stopped.
+    const SPlayableEntries sorted = SortPlayable(found.m_entries);
+    if (sorted.m_playable.empty())
+        return QStringLiteral("cannot play %1: %2")
+            .arg(uri.left(200), QString::fromStdString(sorted.m_refused.front().m_reason));
+    OpenEntries(m_player, sorted.m_playable, true);
     return {};
 }
 

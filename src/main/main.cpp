@@ -115,14 +115,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kestrofon: %s: no such file or folder; skipped\n", missing.c_str());
     const bool play = !line.m_enqueue;
 
-    const int handedOnExit = files.m_missing.empty() ? 0 : 1;
+    int refused = 0;
     CDesktopSession::EStart early;
     {
         QCoreApplication core(argc, argv);
-        early = CDesktopSession::HandOverFirst(files.m_entries, play);
+        early = CDesktopSession::HandOverFirst(files.m_entries, play, &refused);
     }
     if (early == CDesktopSession::EStart::HandedOn)
-        return handedOnExit;
+        return files.m_missing.empty() && refused == 0 ? 0 : 1;
 
     CPlainXImages plainImages;
     CPlatformChoice platform(line);
@@ -136,8 +136,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(LoadApplicationIcon());
 
     CDesktopSession session;
-    if (session.Start(files.m_entries, play, early) == CDesktopSession::EStart::HandedOn)
-        return handedOnExit;
+    if (session.Start(files.m_entries, play, early, &refused) == CDesktopSession::EStart::HandedOn)
+        return files.m_missing.empty() && refused == 0 ? 0 : 1;
     return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
         std::unique_ptr<QObject> attached = session.Attach(player);
         OpenEntries(player, files.m_entries, play);
