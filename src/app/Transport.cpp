@@ -46,7 +46,7 @@ void CTransport::PlayCurrent()
     }
     if (m_list.GetCount() == 0)
         return;
-    m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+    m_panel.IndicatePlaying();
     m_view.RedrawList();
     StartCurrent();
     BeginTracking();
@@ -97,7 +97,7 @@ void CTransport::ChooseStepEntry(EStep step)
 
 void CTransport::StartChosenEntry()
 {
-    m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+    m_panel.IndicatePlaying();
     m_view.RedrawList();
     CloseTrack();
     LoadTrackInfoWhileOpening(m_state.m_currentPath);
@@ -124,13 +124,8 @@ void CTransport::PreviousTrack()
 
 void CTransport::StopTrack()
 {
-    if (m_state.m_playing && !m_state.m_paused) {
-        m_panel.AdjustIndicators(CPanelPresenter::kStoppedBit - CPanelPresenter::kPlayingBit);
-    } else if (m_state.m_paused) {
-        m_panel.AdjustIndicators(CPanelPresenter::kStoppedBit - CPanelPresenter::kPausedBit);
-        m_state.m_paused = false;
-    }
-    m_panel.SendIndicators();
+    m_state.m_paused = false;
+    m_panel.IndicateStopped();
     if (m_state.m_playing) {
         CloseTrack();
         m_view.ShowTitle(kIdleTitle);
@@ -149,29 +144,20 @@ void CTransport::TogglePause()
         m_platform.m_media->SendString("pause mpeg", nullptr, 0, nullptr);
         DropContinuation();
         m_state.m_paused = true;
-        if (m_panel.Usable()) {
-            m_panel.AdjustIndicators(CPanelPresenter::kPausedBit - CPanelPresenter::kPlayingBit);
-            m_panel.SendIndicators();
-        }
+        m_panel.SendIndicators();
     } else if (m_state.m_playing && m_state.m_paused) {
         m_platform.m_media->SendString("resume mpeg", nullptr, 0, nullptr);
         m_state.m_paused = false;
-        if (m_panel.Usable()) {
-            m_panel.AdjustIndicators(CPanelPresenter::kPlayingBit - CPanelPresenter::kPausedBit);
-            m_panel.SendIndicators();
-        }
+        m_panel.SendIndicators();
     }
     m_view.Notify(IPlayerNotices::EChange::State);
 }
 
-// Flips a mode flag and its indicator bit together.
-void CTransport::FlipMode(bool &flag, int bit)
+// Flips a mode flag; the panel shows it.
+void CTransport::FlipMode(bool &flag)
 {
     flag = !flag;
-    if (m_panel.Usable()) {
-        m_panel.AdjustIndicators(flag ? bit : -bit);
-        m_panel.SendIndicators();
-    }
+    m_panel.SendIndicators();
     m_view.Notify(IPlayerNotices::EChange::Modes);
 }
 
@@ -181,7 +167,7 @@ void CTransport::ToggleRepeatAll()
         m_view.ModeRefused(ITransportView::EMode::RepeatAll);
         return;
     }
-    FlipMode(m_state.m_repeatAll, CPanelPresenter::kRepeatAllBit);
+    FlipMode(m_state.m_repeatAll);
 }
 
 void CTransport::ToggleRepeatOne()
@@ -190,12 +176,12 @@ void CTransport::ToggleRepeatOne()
         m_view.ModeRefused(ITransportView::EMode::RepeatOne);
         return;
     }
-    FlipMode(m_state.m_repeatOne, CPanelPresenter::kRepeatOneBit);
+    FlipMode(m_state.m_repeatOne);
 }
 
 void CTransport::ToggleShuffle()
 {
-    FlipMode(m_state.m_shuffle, CPanelPresenter::kShuffleBit);
+    FlipMode(m_state.m_shuffle);
 }
 
 // The generator is reseeded from the current second at every pick, so two
@@ -409,7 +395,7 @@ void CTransport::SeekTo(double seconds)
     const std::string command = SeekCommand(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
     // Playing from a position resumes a paused track.
     if (m_state.m_paused) {
-        m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+        m_panel.IndicatePlaying();
         m_state.m_paused = false;
     }
     DropContinuation();
