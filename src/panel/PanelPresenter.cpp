@@ -1,7 +1,5 @@
 #include "panel/PanelPresenter.h"
 
-#include "panel/PanelKeyFlags.h"
-
 #include <utility>
 
 using EKey = IPanelPlayer::EKeyCommand;
@@ -180,7 +178,7 @@ void CPanelPresenter::ToggleMode(EKey mode)
 
 void CPanelPresenter::DispatchKeys()
 {
-    const int flags = PanelKeyFlags;
+    const int flags = m_link.KeyFlags();
     if (flags & kPanelKeyPlay) {
         const IPanelPlayer::SFlags state = m_player.PanelFlags();
         if (state.m_playing)
