@@ -1,6 +1,5 @@
 #include "app/PlayerDlg.h"
 
-#include "panel/PanelKeyFlags.h"
 #include "places/WindowPlaces.h"
 #include "platform/res/Resources.h"
 #include "playlist/PlaylistDlg.h"
@@ -267,7 +266,7 @@ void CPlayerDlg::OnTick(int timerId)
     }
     AutoHideTick();
     m_panel.Tick();
-    PanelKeyFlags = 0;
+    m_panel.Link().ClearKeyFlags();
     if (timerId == kTimerPosition)
         RestPositionTimerIfIdle();
     else

@@ -47,7 +47,7 @@ void CTransport::PlayCurrent()
     }
     if (m_list.GetCount() == 0)
         return;
-    m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+    m_panel.IndicatePlaying();
     m_view.RedrawList();
     StartCurrent();
     BeginTracking();
@@ -98,7 +98,7 @@ void CTransport::ChooseStepEntry(EStep step)
 
 void CTransport::StartChosenEntry()
 {
-    m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+    m_panel.IndicatePlaying();
     m_view.RedrawList();
     CloseTrack();
     LoadTrackInfoWhileOpening(m_state.m_currentPath);
@@ -125,13 +125,8 @@ void CTransport::PreviousTrack()
 
 void CTransport::StopTrack()
 {
-    if (m_state.m_playing && !m_state.m_paused) {
-        m_panel.AdjustIndicators(CPanelPresenter::kStoppedBit - CPanelPresenter::kPlayingBit);
-    } else if (m_state.m_paused) {
-        m_panel.AdjustIndicators(CPanelPresenter::kStoppedBit - CPanelPresenter::kPausedBit);
-        m_state.m_paused = false;
-    }
-    m_panel.SendIndicators();
+    m_state.m_paused = false;
+    m_panel.IndicateStopped();
     if (m_state.m_playing) {
         CloseTrack();
         m_view.ShowTitle(kIdleTitle);
@@ -150,29 +145,20 @@ void CTransport::TogglePause()
         m_platform.m_media->Pause();
         DropContinuation();
         m_state.m_paused = true;
-        if (m_panel.Usable()) {
-            m_panel.AdjustIndicators(CPanelPresenter::kPausedBit - CPanelPresenter::kPlayingBit);
-            m_panel.SendIndicators();
-        }
+        m_panel.SendIndicators();
     } else if (m_state.m_playing && m_state.m_paused) {
         m_platform.m_media->Resume();
         m_state.m_paused = false;
-        if (m_panel.Usable()) {
-            m_panel.AdjustIndicators(CPanelPresenter::kPlayingBit - CPanelPresenter::kPausedBit);
-            m_panel.SendIndicators();
-        }
+        m_panel.SendIndicators();
     }
     m_view.Notify(IPlayerNotices::EChange::State);
 }
 
-// Flips a mode flag and its indicator bit together.
-void CTransport::FlipMode(bool &flag, int bit)
+// Flips a mode flag; the panel shows it.
+void CTransport::FlipMode(bool &flag)
 {
     flag = !flag;
-    if (m_panel.Usable()) {
-        m_panel.AdjustIndicators(flag ? bit : -bit);
-        m_panel.SendIndicators();
-    }
+    m_panel.SendIndicators();
     m_view.Notify(IPlayerNotices::EChange::Modes);
 }
 
@@ -182,7 +168,7 @@ void CTransport::ToggleRepeatAll()
         m_view.ModeRefused(ITransportView::EMode::RepeatAll);
         return;
     }
-    FlipMode(m_state.m_repeatAll, CPanelPresenter::kRepeatAllBit);
+    FlipMode(m_state.m_repeatAll);
 }
 
 void CTransport::ToggleRepeatOne()
@@ -191,12 +177,12 @@ void CTransport::ToggleRepeatOne()
         m_view.ModeRefused(ITransportView::EMode::RepeatOne);
         return;
     }
-    FlipMode(m_state.m_repeatOne, CPanelPresenter::kRepeatOneBit);
+    FlipMode(m_state.m_repeatOne);
 }
 
 void CTransport::ToggleShuffle()
 {
-    FlipMode(m_state.m_shuffle, CPanelPresenter::kShuffleBit);
+    FlipMode(m_state.m_shuffle);
 }
 
 // The generator is reseeded from the current second at every pick, so two
@@ -410,7 +396,7 @@ void CTransport::SeekTo(double seconds)
     const int targetMs = SeekTargetMs(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
     // Playing from a position resumes a paused track.
     if (m_state.m_paused) {
-        m_panel.IndicatePlaying(m_state.m_playing, m_state.m_paused);
+        m_panel.IndicatePlaying();
         m_state.m_paused = false;
     }
     DropContinuation();

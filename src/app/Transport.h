@@ -137,7 +137,7 @@ class CTransport
     void CopyEntryText(int index);
     void ChooseStepEntry(EStep step);
     void StartChosenEntry();
-    void FlipMode(bool &flag, int bit);
+    void FlipMode(bool &flag);
     void QueueContinuation();
     void ContinuationHeard();
     void StartQueuedEntry();

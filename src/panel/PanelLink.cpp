@@ -1,6 +1,5 @@
 #include "panel/PanelLink.h"
 
-#include "panel/PanelKeyFlags.h"
 #include "platform/device/PanelDevice.h"
 #include "platform/device/PanelProtocol.h"
 #include "platform/device/SocketPanelDevice.h"
@@ -254,7 +253,7 @@ void CPanelLink::PortReadKeys()
         port = kKeyFlagPortAlt;
         word = m_ports->ReadWord(port);
     }
-    PanelKeyFlags = word == 0xFFFF ? 0 : static_cast<std::uint8_t>(word & 0xFF);
+    m_keyFlags = word == 0xFFFF ? 0 : static_cast<std::uint8_t>(word & 0xFF);
     m_ports->WriteByte(port, 0);
 }
 
@@ -275,15 +274,15 @@ void CPanelLink::DriverReadKeys()
     const std::array<std::uint8_t, 2> primary{kKeyFlagPort & 0xFF, kKeyFlagPort >> 8};
     std::uint8_t flags = 0;
     if (!DriverCall(kPanelKeyRead, primary, &flags)) {
-        PanelKeyFlags = 0;
+        m_keyFlags = 0;
         return;
     }
-    PanelKeyFlags = flags;
+    m_keyFlags = flags;
     if (flags != 0xFF) {
         m_keysAtPrimary = true;
         return;
     }
-    PanelKeyFlags = ReadFallbackKeys();
+    m_keyFlags = ReadFallbackKeys();
 }
 
 std::uint8_t CPanelLink::ReadFallbackKeys()
@@ -320,9 +319,9 @@ void CPanelLink::ReadKeys()
     CPanelDevice::SCall calls[] = {{kPanelKeyRead, primary, flags}, {kPanelKeyClear, zero, {}}};
     m_device->ControlAll(calls);
     if (!calls[0].done || calls[0].returned < 1)
-        PanelKeyFlags = 0;
+        m_keyFlags = 0;
     else if (flags[0] != 0xFF)
-        PanelKeyFlags = flags[0];
+        m_keyFlags = flags[0];
     else
-        PanelKeyFlags = ReadFallbackKeys();
+        m_keyFlags = ReadFallbackKeys();
 }

@@ -87,8 +87,14 @@ class CPanelLink
     void PortClearKeys();
     void DriverReadKeys();
     void DriverClearKeys();
-    // Reads the key flags into PanelKeyFlags and clears them in the hardware.
+    // Reads the key flags into KeyFlags() and clears them in the hardware.
     void ReadKeys();
+
+    // The key flags read last (kPanelKey* bits), 0 when none. The driver link whose controller never answered
+    // reads nothing and leaves them; the player forgets them after every tick.
+    std::uint8_t KeyFlags() const { return m_keyFlags; }
+    void SetKeyFlags(std::uint8_t flags) { m_keyFlags = flags; }
+    void ClearKeyFlags() { m_keyFlags = 0; }
 
     // The link may be used: the port link, or the driver link once the device is open.
     bool Usable() const { return m_portMode || m_open; }
@@ -117,4 +123,5 @@ class CPanelLink
     VersionRecord m_version;
     SleepFunction m_sleep;
     bool m_keysAtPrimary = false; // the key register at 0x040F has answered: its clear can go with its read
+    std::uint8_t m_keyFlags = 0;
 };

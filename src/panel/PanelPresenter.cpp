@@ -1,7 +1,5 @@
 #include "panel/PanelPresenter.h"
 
-#include "panel/PanelKeyFlags.h"
-
 #include <utility>
 
 using EKey = IPanelPlayer::EKeyCommand;
@@ -43,7 +41,6 @@ void CPanelPresenter::Startup()
     CBurst burst(*this);
     Send(kPanelPlayerState, 3);
     Send(kPanelDisplay, 1);
-    m_indicators += kStoppedBit;
     SendIndicators();
     ResetTime();
 }
@@ -69,26 +66,43 @@ void CPanelPresenter::Send(EPanelCommand command, int data)
         m_link.SendAll({&send, 1});
 }
 
-void CPanelPresenter::SendIndicators()
+int CPanelPresenter::IndicatorByte(const IPanelPlayer::SFlags &flags, bool blinkOn)
 {
-    Send(kPanelIndicators, m_indicators);
+    const int play = !flags.m_playing ? kStoppedBit : flags.m_paused ? kPausedBit : kPlayingBit;
+    return play | (flags.m_repeatAll ? kRepeatAllBit : 0) | (flags.m_repeatOne ? kRepeatOneBit : 0) |
+           (flags.m_shuffle ? kShuffleBit : 0) | (blinkOn ? kBlinkBit : 0);
 }
 
-void CPanelPresenter::AdjustIndicators(int delta)
+int CPanelPresenter::Indicators() const
+{
+    return Usable() ? IndicatorByte(m_player.PanelFlags(), m_blinkOn) : 0;
+}
+
+void CPanelPresenter::SendIndicatorsFor(const IPanelPlayer::SFlags &flags)
 {
     if (Usable())
-        m_indicators += delta;
+        Send(kPanelIndicators, IndicatorByte(flags, m_blinkOn));
 }
 
-void CPanelPresenter::IndicatePlaying(bool playing, bool paused)
+void CPanelPresenter::SendIndicators()
 {
-    if (!Usable())
-        return;
-    if (!playing && !paused)
-        m_indicators += kPlayingBit - kStoppedBit;
-    else if (playing && paused)
-        m_indicators += kPlayingBit - kPausedBit;
-    SendIndicators();
+    SendIndicatorsFor(m_player.PanelFlags());
+}
+
+void CPanelPresenter::IndicatePlaying()
+{
+    IPanelPlayer::SFlags flags = m_player.PanelFlags();
+    flags.m_playing = true;
+    flags.m_paused = false;
+    SendIndicatorsFor(flags);
+}
+
+void CPanelPresenter::IndicateStopped()
+{
+    IPanelPlayer::SFlags flags = m_player.PanelFlags();
+    flags.m_playing = false;
+    flags.m_paused = false;
+    SendIndicatorsFor(flags);
 }
 
 void CPanelPresenter::SendStatus(int minutes, int seconds)
@@ -101,7 +115,6 @@ void CPanelPresenter::SendStatus(int minutes, int seconds)
     CBurst burst(*this);
     Send(kPanelSeconds, seconds);
     Send(kPanelMinutes, minutes);
-    m_indicators += m_blinkOn ? -kBlinkBit : kBlinkBit;
     m_blinkOn = !m_blinkOn;
     SendIndicators();
     if (n < 100) {
@@ -121,9 +134,8 @@ void CPanelPresenter::ResetTime()
     Send(kPanelSeconds, 0);
     Send(kPanelMinutes, 0);
     if (!m_blinkOn) {
-        m_indicators += kBlinkBit;
-        SendIndicators();
         m_blinkOn = true;
+        SendIndicators();
     }
 }
 
@@ -166,7 +178,7 @@ void CPanelPresenter::ToggleMode(EKey mode)
 
 void CPanelPresenter::DispatchKeys()
 {
-    const int flags = PanelKeyFlags;
+    const int flags = m_link.KeyFlags();
     if (flags & kPanelKeyPlay) {
         const IPanelPlayer::SFlags state = m_player.PanelFlags();
         if (state.m_playing)

@@ -1,10 +1,11 @@
 #pragma once
 // The player on the notebook's panel: it owns the panel link and what the
-// panel shows (the indicator byte with its blink bit, the elapsed time and
-// track number), sends the start-up, refresh and good-bye sequences, and turns
-// the panel keys into the player's operations (the mode key walks through the
-// play modes). Without a usable link nothing is sent and the indicator byte is
-// left alone. Window thread only; no widgets.
+// panel shows (the indicator byte, the elapsed time and track number), sends
+// the start-up, refresh and good-bye sequences, and turns the panel keys into
+// the player's operations (the mode key walks through the play modes). The
+// indicator byte is worked out from the player's flags at every send, with the
+// blink bit the presenter keeps, so it cannot come apart from the player's
+// state. Without a usable link nothing is sent. Window thread only; no widgets.
 
 #include "panel/PanelLink.h"
 #include "panel/PanelPlayer.h"
@@ -15,8 +16,8 @@
 class CPanelPresenter
 {
   public:
-    // The indicator byte's bits. The play state moves between its three bits
-    // by adding their differences, as the rules have always done.
+    // The indicator byte's bits: one of the three play bits, one bit per mode
+    // that is on, and the blink bit.
     static constexpr int kStoppedBit = 0x04;
     static constexpr int kPausedBit = 0x08;
     static constexpr int kPlayingBit = 0x10;
@@ -34,13 +35,17 @@ class CPanelPresenter
     // the link closes.
     void Goodbye(int portData);
 
+    // The indicator byte for the player's flags and the blink bit.
+    static int IndicatorByte(const IPanelPlayer::SFlags &flags, bool blinkOn);
+
     bool Usable() const { return m_link.Usable(); }
     void Send(EPanelCommand command, int data);
+    // The indicator byte for the player's flags as they are.
     void SendIndicators();
-    // Adds delta to the indicator byte, when the link is usable.
-    void AdjustIndicators(int delta);
-    // The play bits as a start from stopped or paused sets them, then sent.
-    void IndicatePlaying(bool playing, bool paused);
+    // The indicator byte with the player already playing, or already stopped: a start or a stop sends it
+    // before its work is done and the player's flags follow.
+    void IndicatePlaying();
+    void IndicateStopped();
     // The elapsed time and the current track's number, with a blink.
     void SendStatus(int minutes, int seconds);
     // 0:00 on the panel, the blink bit on.
@@ -50,7 +55,8 @@ class CPanelPresenter
     void Tick();
     void DispatchKeys();
 
-    int Indicators() const { return m_indicators; }
+    // The indicator byte the panel is given; 0 without a usable link, as nothing is shown then.
+    int Indicators() const;
     int RefreshTick() const { return m_refreshTick; }
     int ModeStep() const { return m_modeStep; }
     bool BlinkOn() const { return m_blinkOn; }
@@ -77,10 +83,10 @@ class CPanelPresenter
     void Startup();
     void AllModesOff();
     void ToggleMode(IPanelPlayer::EKeyCommand mode);
+    void SendIndicatorsFor(const IPanelPlayer::SFlags &flags);
 
     CPanelLink m_link;
     IPanelPlayer &m_player;
-    int m_indicators = 0;
     bool m_blinkOn = false;
     int m_refreshTick = 0; // 0..3; the fourth tick refreshes
     int m_modeStep = 0;    // where the mode key's walk stands, 0..5

@@ -63,6 +63,27 @@ TEST(PlayerPanel, PauseResumeAndModes)
     EXPECT_EQ(h.TakePanel(), (Sent{{kPanelIndicators, 0x64}, {kPanelSeconds, 0}, {kPanelMinutes, 0}}));
 }
 
+// The indicator byte comes from the player's flags, whatever happened before the link opened: a play and a
+// mode begun earlier show at the start, and go off again when they end.
+TEST(PlayerPanel, IndicatorsShowAStateReachedBeforeTheStart)
+{
+    SPlayerHarness h;
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3")});
+    h.Player().PlayCurrent();
+    h.Player().ToggleShuffle();
+    h.Player().OnInitDialog();
+    EXPECT_EQ(h.TakePanel(), (Sent{{kPanelPlayerState, 3},
+                                   {kPanelDisplay, 1},
+                                   {kPanelIndicators, 0x30},
+                                   {kPanelSeconds, 0},
+                                   {kPanelMinutes, 0},
+                                   {kPanelIndicators, 0x70}}));
+    h.Player().ToggleShuffle();
+    h.Player().StopTrack();
+    EXPECT_EQ(h.TakePanel(),
+              (Sent{{kPanelIndicators, 0x50}, {kPanelIndicators, 0x44}, {kPanelSeconds, 0}, {kPanelMinutes, 0}}));
+}
+
 TEST(PlayerPanel, TrackNumbers)
 {
     SPlayerHarness h;

@@ -5,9 +5,9 @@
 // simulator on the port link, or the driver link over it.
 
 #include "app/PlayerDlg.h"
-#include "panel/PanelKeyFlags.h"
 #include "platform/device/LocalPanelDevice.h"
 #include "platform/device/SocketPanelDevice.h"
+#include "platform/ports/EcPorts.h"
 #include "platform/ports/EcSimulator.h"
 #include "playlist/PlaylistDlg.h"
 #include "support/ScratchDir.h"
@@ -134,7 +134,6 @@ struct SPlayerHarness {
         platform.m_listFilePath = m_listDir.Path("MP3List.m3u");
         platform.m_settingsPath = m_listDir.Path("kestrofon.conf");
         m_player = std::make_unique<CPlayerDlg>(std::move(platform));
-        PanelKeyFlags = 0;
     }
     ~SPlayerHarness()
     {

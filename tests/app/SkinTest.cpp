@@ -153,7 +153,6 @@ TEST(PlayerSkin, PanelModeKeyTogglesTheStepsImage)
     SShownPlayer s;
     CPlayerDlg &p = s.m_h.Player();
     QTest::mousePress(&p.Button(kControlNext), Qt::LeftButton, {}, {5, 5});
-    PanelKeyFlags = 0;
     p.Panel().DispatchKeys(); // no key: the refresh still runs
     EXPECT_EQ(ShownId(p.Button(kControlNext)), 141);
     EXPECT_EQ(ShownId(p.ModeImage(kControlShuffle)), 161);
@@ -162,7 +161,7 @@ TEST(PlayerSkin, PanelModeKeyTogglesTheStepsImage)
     // switched off on the way keep theirs.
     const int latches[][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 0}, {1, 0, 0}, {1, 0, 0}};
     for (int step = 0; step < 6; ++step) {
-        PanelKeyFlags = kPanelKeyMode;
+        p.Panel().Link().SetKeyFlags(kPanelKeyMode);
         p.Panel().DispatchKeys();
         EXPECT_EQ(p.ModeImage(kControlShuffle).m_latched, latches[step][0]) << step;
         EXPECT_EQ(p.ModeImage(kControlRepeatOne).m_latched, latches[step][1]) << step;
@@ -171,7 +170,6 @@ TEST(PlayerSkin, PanelModeKeyTogglesTheStepsImage)
         EXPECT_EQ(p.ModeImage(kControlRepeatOne).Image() == &p.ModeImage(kControlRepeatOne).m_bmpOn, p.State().m_repeatOne) << step;
         EXPECT_EQ(p.ModeImage(kControlRepeatAll).Image() == &p.ModeImage(kControlRepeatAll).m_bmpOn, p.State().m_repeatAll) << step;
     }
-    PanelKeyFlags = 0;
 }
 
 // Next, double-clicked, moves on by one entry; Pause, double-clicked, pauses.

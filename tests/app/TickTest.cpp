@@ -222,5 +222,5 @@ TEST(TickOrder, OrderWithinOneTickUpdateThenCountdownThenPanelThenClearKeys)
     EXPECT_EQ(sent.front(), (std::pair<int, int>(kPanelSeconds, 7)));
     EXPECT_EQ(p.State().m_currentPath, Fixture("mpeg2-l3-cbr64.mp3"));
     EXPECT_EQ(p.State().m_autoHideCount, 1);
-    EXPECT_EQ(PanelKeyFlags, 0);
+    EXPECT_EQ(p.Panel().Link().KeyFlags(), 0);
 }

@@ -115,8 +115,8 @@ struct SRules {
         m_platform.m_clock = std::make_unique<CFixedClock>();
         m_platform.m_random = std::make_unique<CRandom>();
         m_platform.m_drives = std::make_unique<CNoDrives>();
+        m_panelPlayer.m_transport = &m_transport; // the panel reads the flags from its start on
         m_panel.Start();
-        m_panelPlayer.m_transport = &m_transport;
         for (const char *name : {"mpeg1-l3-cbr128.mp3", "mpeg2-l3-cbr64.mp3", "mpeg25-l3-cbr32.mp3"})
             m_list.AddEntry(Fixture(name));
         m_list.SetSelected(0, true);

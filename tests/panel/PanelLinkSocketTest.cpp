@@ -1,6 +1,5 @@
 // The driver link as the player uses it on Linux: kestrofon-paneld's socket, the daemon started here.
 
-#include "panel/PanelKeyFlags.h"
 #include "panel/PanelLink.h"
 #include "platform/device/PanelDaemonProcess.h"
 #include "platform/device/SocketPanelDevice.h"
@@ -24,7 +23,6 @@ class PanelLinkSocketTest : public testing::Test
   protected:
     void SetUp() override
     {
-        PanelKeyFlags = 0;
         ASSERT_TRUE(scratch.Made());
         runtime = scratch.Path();
         socketPath = runtime + "/kestrofon/zebkola";
@@ -52,7 +50,7 @@ class PanelLinkSocketTest : public testing::Test
     void PressUntilRead(CPanelLink &link, const char *key)
     {
         ASSERT_TRUE(daemon.WriteLine(key));
-        for (int i = 0; i < 1000 && PanelKeyFlags == 0; ++i) {
+        for (int i = 0; i < 1000 && link.KeyFlags() == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             link.ReadKeys();
         }
@@ -96,10 +94,10 @@ TEST_F(PanelLinkSocketTest, SendsAndReadsKeysThroughTheDaemon)
     EXPECT_EQ(daemon.ReadLine(), "C5 54");
 
     PressUntilRead(*link, "next");
-    EXPECT_EQ(PanelKeyFlags, 0x04);
-    PanelKeyFlags = 0;
+    EXPECT_EQ(link->KeyFlags(), 0x04);
+    link->ClearKeyFlags();
     link->ReadKeys(); // the read cleared the register
-    EXPECT_EQ(PanelKeyFlags, 0);
+    EXPECT_EQ(link->KeyFlags(), 0);
     EXPECT_EQ(sleeps, 0);
 
     link->Close();
@@ -116,11 +114,11 @@ TEST_F(PanelLinkSocketTest, WithoutTheDaemonTheLinkIsNotOpenAndSendsNothing)
 
     const auto start = std::chrono::steady_clock::now();
     link->Send(kPanelIndicators, 0x44);
-    PanelKeyFlags = 0x20;
+    link->SetKeyFlags(0x20);
     link->ReadKeys();
     link->Close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(PanelKeyFlags, 0x20);
+    EXPECT_EQ(link->KeyFlags(), 0x20);
     EXPECT_EQ(sleeps, 0);
 }
 
@@ -134,9 +132,9 @@ TEST_F(PanelLinkSocketTest, ADaemonThatEndsMidSessionCostsNoWaiting)
 
     link->Send(kPanelIndicators, 0x44);
     link->Send(kPanelSeconds, 0x01);
-    PanelKeyFlags = 0x20;
+    link->SetKeyFlags(0x20);
     link->ReadKeys();
-    EXPECT_EQ(PanelKeyFlags, 0); // a failed read gives no keys
+    EXPECT_EQ(link->KeyFlags(), 0); // a failed read gives no keys
     EXPECT_EQ(sleeps, 0);
     EXPECT_FALSE(device->IsOpen());
 }
@@ -168,9 +166,9 @@ TEST_F(PanelLinkSocketTest, ALinkFindsItsDaemonAgainAfterAStallOrARestart)
         link->ReadKeys();
         EXPECT_FALSE(device->IsOpen());
 
-        PanelKeyFlags = 0;
+        link->ClearKeyFlags();
         PressUntilRead(*link, "next");
-        EXPECT_EQ(PanelKeyFlags, 0x04);
+        EXPECT_EQ(link->KeyFlags(), 0x04);
         EXPECT_TRUE(device->IsOpen());
         link->Send(kPanelSeconds, 0x12);
         EXPECT_EQ(daemon.ReadLine(), "C6 12"); // the first line since the loss

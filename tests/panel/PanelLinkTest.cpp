@@ -1,5 +1,4 @@
 #include "panel/PanelLink.h"
-#include "panel/PanelKeyFlags.h"
 #include "platform/device/LocalPanelDevice.h"
 #include "platform/device/PanelProtocol.h"
 #include "platform/ports/EcPorts.h"
@@ -74,8 +73,6 @@ TEST(PanelLinkDetectSystem, SetsTheMembersFromTheRecordGiven)
 class PanelLinkTest : public testing::Test
 {
   protected:
-    void SetUp() override { PanelKeyFlags = 0; }
-
     CPanelLink MakeLink(Version version)
     {
         CPanelLink link(ec, device, version, [this](std::chrono::milliseconds wait) {
@@ -189,9 +186,9 @@ TEST_F(PanelLinkTest, PortKeysUseTheFallbackRegisterAndClearIt)
         CPanelLink link(ec, device, kWindows98);
         link.DetectSystem();
         ec->PressKeys(c.pressed);
-        PanelKeyFlags = 0x80;
+        link.SetKeyFlags(0x80);
         link.ReadKeys();
-        EXPECT_EQ(PanelKeyFlags, c.flags) << c.name;
+        EXPECT_EQ(link.KeyFlags(), c.flags) << c.name;
         EXPECT_EQ(ec->Writes(), (Writes{{c.cleared, 0}})) << c.name;
         if (c.present) {
             EXPECT_EQ(ec->KeyFlags(), 0) << c.name;
@@ -207,9 +204,9 @@ TEST_F(PanelLinkTest, PortClearKeysLeavesTheFlagsAlone)
         CPanelLink link(ec, device, kWindows98);
         link.DetectSystem();
         ec->PressKeys(0x1F);
-        PanelKeyFlags = 0x04;
+        link.SetKeyFlags(0x04);
         link.PortClearKeys();
-        EXPECT_EQ(PanelKeyFlags, 0x04);
+        EXPECT_EQ(link.KeyFlags(), 0x04);
         EXPECT_EQ(ec->KeyFlags(), 0);
     }
 }
@@ -481,7 +478,7 @@ TEST_F(PanelLinkTest, DriverKeyClearGoesWithTheReadOnceTheFirstRegisterHasAnswer
             recording->exchanges.clear();
             ec->PressKeys(pressed);
             link.ReadKeys();
-            EXPECT_EQ(PanelKeyFlags, pressed) << c.name;
+            EXPECT_EQ(link.KeyFlags(), pressed) << c.name;
             EXPECT_EQ(ec->KeyFlags(), 0) << c.name;
         }
         EXPECT_EQ(recording->exchanges.size(), c.laterExchanges) << c.name;
@@ -507,9 +504,9 @@ TEST_F(PanelLinkTest, DriverKeysTryTheFallbackRegisterThenClear)
         ec->SetKeyRegister(c.where);
         CPanelLink link = MakeLink(kWindowsXp);
         ec->PressKeys(c.pressed);
-        PanelKeyFlags = 0x80;
+        link.SetKeyFlags(0x80);
         link.ReadKeys();
-        EXPECT_EQ(PanelKeyFlags, c.flags) << c.name;
+        EXPECT_EQ(link.KeyFlags(), c.flags) << c.name;
         EXPECT_EQ(ec->KeyFlags(), 0) << c.name;
         link.Close();
     }
@@ -521,9 +518,9 @@ TEST_F(PanelLinkTest, DriverKeysAreNotReadWhenTheControllerDidNotAnswer)
     CPanelLink link = MakeLink(kWindowsXp);
     ec->SetPresent(true);
     ec->PressKeys(0x02);
-    PanelKeyFlags = 0x40;
+    link.SetKeyFlags(0x40);
     link.DriverReadKeys();
-    EXPECT_EQ(PanelKeyFlags, 0x40);
+    EXPECT_EQ(link.KeyFlags(), 0x40);
     link.DriverClearKeys(); // the clear still goes
     EXPECT_EQ(ec->KeyFlags(), 0);
 }
@@ -535,9 +532,9 @@ TEST_F(PanelLinkTest, AFailedKeyReadGivesNoKeys)
     link.DetectSystem();
     link.Open();
     link.m_answers = 1; // as if the probe had been answered
-    PanelKeyFlags = 0x08;
+    link.SetKeyFlags(0x08);
     link.ReadKeys();
-    EXPECT_EQ(PanelKeyFlags, 0);
+    EXPECT_EQ(link.KeyFlags(), 0);
     EXPECT_EQ(failing->calls[kPanelKeyRead], 1);
     EXPECT_EQ(failing->calls[kPanelKeyClear], 1);
 }

@@ -1,6 +1,6 @@
 #include "PanelWindow.h"
 
-#include "panel/PanelKeyFlags.h"
+#include "platform/ports/EcPorts.h"
 #include "platform/ports/PanelState.h"
 
 #include <QFont>

@@ -4,7 +4,6 @@
 #include "PanelServer.h"
 #include "PanelWindow.h"
 
-#include "panel/PanelKeyFlags.h"
 #include "platform/device/SocketPanelDevice.h"
 #include "platform/ports/EcPorts.h"
 #include "platform/ports/EcSimulator.h"

@@ -11,6 +11,13 @@ inline constexpr std::uint16_t kEcDataPort = 0x62;
 inline constexpr std::uint16_t kKeyFlagPort = 0x040F;
 inline constexpr std::uint16_t kKeyFlagPortAlt = 0x0C12;
 
+// The key flag register's bits, one per key of the panel; the controller sets them and the host clears them.
+inline constexpr std::uint8_t kPanelKeyMode = 0x01;
+inline constexpr std::uint8_t kPanelKeyPlay = 0x02; // play/pause
+inline constexpr std::uint8_t kPanelKeyNext = 0x04;
+inline constexpr std::uint8_t kPanelKeyPrevious = 0x08;
+inline constexpr std::uint8_t kPanelKeyStop = 0x10;
+
 // Status byte bits.
 inline constexpr std::uint8_t kEcOutputFull = 0x01; // the controller holds a byte for the host
 inline constexpr std::uint8_t kEcInputFull = 0x02;  // the controller has not yet taken the last byte written

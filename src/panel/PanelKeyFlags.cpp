@@ -1,3 +1,0 @@
-#include "panel/PanelKeyFlags.h"
-
-std::uint8_t PanelKeyFlags = 0;
