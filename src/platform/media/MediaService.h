@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-class CMpegStream;
+class IDecoder;
 
 // The media control service over libmpg123 and an audio output: the text commands of IMediaService.h for
-// the one MPEG device "mpeg". The device decodes and plays on its own thread (see CMpegDevice).
+// the one MPEG device "mpeg". The device decodes and plays on its own thread (see CPlaybackDevice).
 //
 // Construction takes the output the service owns and plays through: by default ALSA's "default" PCM; tests
 // and benchmarks pass a CNullOutput or a CCaptureOutput. Construction does no I/O and cannot fail; an output
@@ -23,7 +23,7 @@ class CMpegStream;
 // IMediaService describes, so that a long file, a cold disk or a slow file system never holds the caller; an
 // open abandoned by "close" or by the service's end finishes by itself and is dropped.
 //
-// No command holds its caller much longer than CMpegDevice::kCommandWait, whatever the sound system does: a
+// No command holds its caller much longer than CPlaybackDevice::kCommandWait, whatever the sound system does: a
 // device command that does not finish in time fails with kMediaErrTimeout. A device that cannot be closed in
 // time is let go (it ends by itself once its output answers) and the next "open" gets a fresh output where
 // the output can make one (IAudioOutput::Fresh), else fails with kMediaErrTimeout until the old device has
@@ -32,13 +32,13 @@ class CMediaService final : public IMediaService
 {
   public:
     enum class EOpening { OnCaller, InBackground };
-    // How a file is opened: CMpegStream::Open by default; a test may hold an open back.
-    using StreamOpener = std::function<int(const std::string &path, std::unique_ptr<CMpegStream> &stream,
-                                           const std::atomic<bool> *cancel)>;
+    // How a file is opened: OpenDecoder (DecoderRegistry.h) by default; a test may hold an open back.
+    using DecoderOpener = std::function<int(const std::string &path, std::unique_ptr<IDecoder> &decoder,
+                                            const std::atomic<bool> *cancel)>;
 
     CMediaService();
     explicit CMediaService(std::unique_ptr<IAudioOutput> output, EOpening opening = EOpening::OnCaller,
-                           StreamOpener opener = {});
+                           DecoderOpener opener = {});
     ~CMediaService() override;
     CMediaService(const CMediaService &) = delete;
     CMediaService &operator=(const CMediaService &) = delete;
