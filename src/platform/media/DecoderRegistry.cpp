@@ -26,6 +26,7 @@ constexpr SDecoderType kDecoders[] = {
 
 // What a sniff is shown: enough for any container's mark and the header fields around it.
 constexpr std::size_t kSniffBytes = 64;
+static_assert(kSniffBytes <= IByteInput::kRewindable, "an input that cannot seek must go back over the sniff");
 
 // Reads the first bytes of the input's content into head, passing over a leading ID3v2 tag where the input
 // can seek that far, and goes back to the start. Returns the number read (0 when it holds nothing or cannot
