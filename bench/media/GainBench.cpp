@@ -2,7 +2,7 @@
 // a cut, a raise capped by a peak, a raise through the limiter on a loud signal), on its own and as a share of
 // decoding the same audio with libmpg123 through CMpegStream, which applies it. Run on demand:
 //   build/bin/gain_bench [SECONDS]     (default 600 seconds of audio per stage)
-#include "platform/media/MpegStream.h"
+#include "platform/media/DecoderRegistry.h"
 #include "platform/media/ReplayGain.h"
 
 #include <chrono>
@@ -64,8 +64,8 @@ double DecodeCost(const std::string &path, const SGainStage &stage, int rounds)
     double cpu = 0, audio = 0;
     std::vector<std::int16_t> buffer(4096 * 2);
     for (int r = 0; r < rounds; ++r) {
-        std::unique_ptr<CMpegStream> stream;
-        if (CMpegStream::Open(path, stream) != 0)
+        std::unique_ptr<IDecoder> stream;
+        if (OpenDecoder(path, stream) != 0)
             return -1;
         stream->SetGain(stage);
         const double start = CpuSeconds();

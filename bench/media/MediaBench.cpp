@@ -14,9 +14,9 @@
 // --skip-cpu (parts 2 to 4 only).
 #include "platform/files/BufferedFile.h"
 #include "platform/media/AlsaOutput.h"
+#include "platform/media/DecoderRegistry.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MediaService.h"
-#include "platform/media/MpegStream.h"
 
 #include <alsa/asoundlib.h>
 #include <mpg123.h>
@@ -173,8 +173,8 @@ SPositionResult PositionError(const std::string &path, int seconds)
 {
     SPositionResult result;
     // Where the track's first sound lies in the track itself.
-    std::unique_ptr<CMpegStream> stream;
-    if (CMpegStream::Open(path, stream) != kMediaOk)
+    std::unique_ptr<IDecoder> stream;
+    if (OpenDecoder(path, stream) != kMediaOk)
         return result;
     const unsigned rate = stream->Rate(), channels = stream->Channels();
     std::int64_t onsetInTrack = -1;
@@ -307,8 +307,8 @@ double ScanWithOwnReader(const std::string &path)
     double best = 1e9;
     for (int i = 0; i < 4; ++i) {
         const auto start = Clock::now();
-        std::unique_ptr<CMpegStream> stream;
-        if (CMpegStream::Open(path, stream) != kMediaOk)
+        std::unique_ptr<IDecoder> stream;
+        if (OpenDecoder(path, stream) != kMediaOk)
             return -1;
         best = std::min(best, Ms(Clock::now() - start));
     }

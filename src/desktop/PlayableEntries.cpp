@@ -1,7 +1,7 @@
 #include "desktop/PlayableEntries.h"
 
 #include "platform/media/MediaCodes.h"
-#include "platform/media/MpegStream.h"
+#include "platform/media/DecoderRegistry.h"
 
 #include <memory>
 
@@ -9,8 +9,8 @@ SPlayableEntries SortPlayable(const std::vector<std::string> &entries)
 {
     SPlayableEntries sorted;
     for (const std::string &entry : entries) {
-        std::unique_ptr<CMpegStream> stream;
-        const int result = CMpegStream::Open(entry, stream);
+        std::unique_ptr<IDecoder> decoder;
+        const int result = OpenDecoder(entry, decoder);
         if (result == kMediaOk)
             sorted.m_playable.push_back(entry);
         else

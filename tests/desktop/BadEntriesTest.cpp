@@ -8,7 +8,7 @@
 #include "desktop/OpenFiles.h"
 #include "platform/media/AlsaOutput.h"
 #include "platform/media/MediaService.h"
-#include "platform/media/MpegStream.h"
+#include "platform/media/DecoderRegistry.h"
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
 
@@ -256,10 +256,10 @@ TEST(BadEntries, OpeningOneThatTakesSecondsLeavesTheWindowAnswering)
 {
     SBadEntries bad;
     const std::string slow = bad.dir.Copy(Fixture("long-cbr128.mp3"), "slow.mp3");
-    auto opener = [slow](const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel) {
+    auto opener = [slow](const std::string &path, std::unique_ptr<IDecoder> &decoder, const std::atomic<bool> *cancel) {
         for (int i = 0; path == slow && i < 150 && !(cancel != nullptr && *cancel); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return CMpegStream::Open(path, stream, cancel);
+        return OpenDecoder(path, decoder, cancel);
     };
     SPlayerHarness h(SPlayerHarness::ELink::Port,
                      std::make_unique<CMediaService>(std::make_unique<CAlsaOutput>(),

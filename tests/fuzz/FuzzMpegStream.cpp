@@ -1,8 +1,10 @@
-// libmpg123 through our buffered reader: the media device's open with its length scan, a short decode, a
-// seek into the middle and a little more decoding.
+// libmpg123 through our buffered reader: the MPEG decoder's open with its length scan, a short decode, a seek
+// into the middle and a little more decoding. The decoder is opened directly, not through the registry, so
+// that every input reaches it whatever its first bytes look like.
 
 #include "FuzzInput.h"
 
+#include "platform/media/FileInput.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MpegStream.h"
 
@@ -12,8 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const CFuzzFile file(data, size);
-    std::unique_ptr<CMpegStream> stream;
-    const int result = CMpegStream::Open(file.Path(), stream);
+    auto input = std::make_unique<CFileInput>();
+    FUZZ_CHECK(input->Open(file.Path()) == 0);
+    std::unique_ptr<IDecoder> stream;
+    const int result = CMpegStream::Open(std::move(input), stream);
     FUZZ_CHECK(result == kMediaOk || result == kMediaErrNotMpegAudio);
     if (result != kMediaOk)
         return 0;

@@ -4,8 +4,8 @@
 #include "platform/media/IMediaNotifyTarget.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MediaCommand.h"
-#include "platform/media/MpegDevice.h"
-#include "platform/media/MpegStream.h"
+#include "platform/media/DecoderRegistry.h"
+#include "platform/media/PlaybackDevice.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -30,10 +30,10 @@ struct CMediaService::SCore {
     mutable std::mutex mutex; // one command at a time
     std::condition_variable openEnded;
     std::shared_ptr<IAudioOutput> output;
-    std::shared_ptr<CMpegDevice> device;
+    std::shared_ptr<CPlaybackDevice> device;
     SReplayGainSetting gain;
     EOpening opening = EOpening::OnCaller;
-    StreamOpener opener; // fixed at construction
+    DecoderOpener opener; // fixed at construction
     bool ended = false;  // the service is gone; a background thread that ends later drops what it opened
 
     // The background open under way, by its cancel flag; the commands kept for it; the error of the last one
@@ -66,9 +66,9 @@ struct CMediaService::SCore {
         continuationCancel.reset();
     }
 
-    int OpenStream(const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel) const
+    int OpenStream(const std::string &path, std::unique_ptr<IDecoder> &stream, const std::atomic<bool> *cancel) const
     {
-        return opener ? opener(path, stream, cancel) : CMpegStream::Open(path, stream, cancel);
+        return opener ? opener(path, stream, cancel) : OpenDecoder(path, stream, cancel);
     }
 
     // A device let go of while stuck still holds the output: a new device gets a fresh one.
@@ -85,9 +85,9 @@ struct CMediaService::SCore {
         return kMediaOk;
     }
 
-    int StartDevice(std::unique_ptr<CMpegStream> stream)
+    int StartDevice(std::unique_ptr<IDecoder> stream)
     {
-        const int result = CMpegDevice::Start(std::move(stream), output, device);
+        const int result = CPlaybackDevice::Start(std::move(stream), output, device);
         if (device)
             device->SetReplayGain(gain);
         return result;
@@ -152,7 +152,7 @@ struct CMediaService::SCore {
 
     // Where a background open ends: the device starts and the kept commands are carried out, unless the open
     // was abandoned meanwhile.
-    void EndOpen(const std::shared_ptr<std::atomic<bool>> &cancel, int result, std::unique_ptr<CMpegStream> stream)
+    void EndOpen(const std::shared_ptr<std::atomic<bool>> &cancel, int result, std::unique_ptr<IDecoder> stream)
     {
         if (ended || pendingOpen != cancel)
             return;
@@ -170,8 +170,8 @@ struct CMediaService::SCore {
     }
 
     // Queues an opened continuation on the device it was asked for, unless a command came since.
-    int QueueContinuation(std::unique_ptr<CMpegStream> stream, IMediaNotifyTarget *notify,
-                          const std::weak_ptr<CMpegDevice> &askedOf, std::uint64_t commandsThen)
+    int QueueContinuation(std::unique_ptr<IDecoder> stream, IMediaNotifyTarget *notify,
+                          const std::weak_ptr<CPlaybackDevice> &askedOf, std::uint64_t commandsThen)
     {
         if (ended || !device || device != askedOf.lock())
             return kMediaErrNotOpen;
@@ -185,7 +185,7 @@ struct CMediaService::SCore {
 
 CMediaService::CMediaService() : CMediaService(std::make_unique<CAlsaOutput>()) {}
 
-CMediaService::CMediaService(std::unique_ptr<IAudioOutput> output, EOpening opening, StreamOpener opener)
+CMediaService::CMediaService(std::unique_ptr<IAudioOutput> output, EOpening opening, DecoderOpener opener)
     : m_core(std::make_shared<SCore>())
 {
     m_core->output = std::move(output);
@@ -218,14 +218,14 @@ int CMediaService::Open(const std::string &source)
     if (const int err = core.TakeOutput(); err != kMediaOk)
         return err;
     if (core.opening == EOpening::OnCaller) {
-        std::unique_ptr<CMpegStream> stream;
+        std::unique_ptr<IDecoder> stream;
         const int err = core.OpenStream(source, stream, nullptr);
         return err != kMediaOk ? err : core.StartDevice(std::move(stream));
     }
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     try {
         std::thread([core = m_core, path = source, cancel] {
-            std::unique_ptr<CMpegStream> stream;
+            std::unique_ptr<IDecoder> stream;
             const int result = core->OpenStream(path, stream, cancel.get());
             std::lock_guard endLock(core->mutex);
             core->EndOpen(cancel, result, std::move(stream));
@@ -312,7 +312,7 @@ bool CMediaService::AwaitOpen(std::chrono::steady_clock::time_point deadline)
 
 int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
 {
-    std::weak_ptr<CMpegDevice> device;
+    std::weak_ptr<CPlaybackDevice> device;
     std::uint64_t commandsThen = 0;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     {
@@ -327,7 +327,7 @@ int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
     if (m_core->opening == EOpening::InBackground) {
         try {
             std::thread([core = m_core, path, notify, device, commandsThen, cancel] {
-                std::unique_ptr<CMpegStream> stream;
+                std::unique_ptr<IDecoder> stream;
                 const int opened = core->OpenStream(path, stream, cancel.get());
                 std::lock_guard lock(core->mutex);
                 if (core->ended || core->commands != commandsThen)
@@ -344,7 +344,7 @@ int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
         return kMediaOk;
     }
     // The file is read and scanned before the lock is taken, so status queries meanwhile are answered.
-    std::unique_ptr<CMpegStream> stream;
+    std::unique_ptr<IDecoder> stream;
     const int err = m_core->OpenStream(path, stream, nullptr);
     if (err != kMediaOk)
         return err;

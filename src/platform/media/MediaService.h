@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-class CMpegStream;
+class IDecoder;
 struct SMediaCommand;
 
-// Playback over libmpg123 and an audio output: the calls of IPlayback.h for one track at a time. The device
-// decodes and plays on its own thread (see CMpegDevice). The text commands of kestrofon-mci reach it through
-// SendMediaCommand (MediaCommand.h).
+// Playback of files through the decoders of the registry (DecoderRegistry.h) and an audio output: the calls
+// of IPlayback.h for one track at a time. The device decodes and plays on its own thread (see
+// CPlaybackDevice). The text commands of kestrofon-mci reach it through SendMediaCommand (MediaCommand.h).
 //
 // Construction takes the output the service owns and plays through: by default ALSA's "default" PCM; tests
 // and benchmarks pass a CNullOutput or a CCaptureOutput. Construction does no I/O and cannot fail; an output
@@ -25,7 +25,7 @@ struct SMediaCommand;
 // IPlayback describes, so that a long file, a cold disk or a slow file system never holds the caller; an
 // open abandoned by "close" or by the service's end finishes by itself and is dropped.
 //
-// No command holds its caller much longer than CMpegDevice::kCommandWait, whatever the sound system does: a
+// No command holds its caller much longer than CPlaybackDevice::kCommandWait, whatever the sound system does: a
 // device command that does not finish in time fails with kMediaErrTimeout. A device that cannot be closed in
 // time is let go (it ends by itself once its output answers) and the next Open gets a fresh output where
 // the output can make one (IAudioOutput::Fresh), else fails with kMediaErrTimeout until the old device has
@@ -34,13 +34,13 @@ class CMediaService final : public IPlayback
 {
   public:
     enum class EOpening { OnCaller, InBackground };
-    // How a file is opened: CMpegStream::Open by default; a test may hold an open back.
-    using StreamOpener = std::function<int(const std::string &path, std::unique_ptr<CMpegStream> &stream,
-                                           const std::atomic<bool> *cancel)>;
+    // How a file is opened: OpenDecoder (DecoderRegistry.h) by default; a test may hold an open back.
+    using DecoderOpener = std::function<int(const std::string &path, std::unique_ptr<IDecoder> &decoder,
+                                            const std::atomic<bool> *cancel)>;
 
     CMediaService();
     explicit CMediaService(std::unique_ptr<IAudioOutput> output, EOpening opening = EOpening::OnCaller,
-                           StreamOpener opener = {});
+                           DecoderOpener opener = {});
     ~CMediaService() override;
     CMediaService(const CMediaService &) = delete;
     CMediaService &operator=(const CMediaService &) = delete;

@@ -20,12 +20,13 @@ constexpr std::int64_t kLargestFrame = 8192;
 // a Lyrics3 or APE tag's footer.
 constexpr std::int64_t kEndTagsRead = 128 + 227 + 32;
 
-// The size of an ID3v2 tag at the start of the file (header, body and footer), 0 when there is none.
-std::int64_t LeadingTagSize(CBufferedFile &file)
+// The size of an ID3v2 tag at the start of the input (header, body and footer), 0 when there is none. Reads
+// no further than an input that cannot seek can go back from.
+std::int64_t LeadingTagSize(IByteInput &input)
 {
     unsigned char header[10];
-    const bool read = file.Read(header, sizeof header) == static_cast<ssize_t>(sizeof header);
-    file.Seek(0, SEEK_SET);
+    const bool read = input.Read(header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    input.Seek(0, SEEK_SET);
     if (!read || header[0] != 'I' || header[1] != 'D' || header[2] != '3' || ((header[6] | header[7] | header[8] | header[9]) & 0x80))
         return 0;
     const std::int64_t body = static_cast<std::int64_t>(header[6]) << 21 | header[7] << 14 | header[8] << 7 | header[9];
@@ -64,7 +65,7 @@ ssize_t CMpegStream::ReadCallback(void *handle, void *dest, std::size_t count)
         // reads while it opens, stay readable.
         // The size is fixed with the limit: the library reads a byte at a time while it looks for a frame,
         // and a size asked for at each read made a megabyte of junk take seconds.
-        const std::int64_t position = reader.file.Position();
+        const std::int64_t position = reader.input->Position();
         if (position < reader.endTags) {
             if (position >= reader.limit)
                 return 0;
@@ -72,12 +73,15 @@ ssize_t CMpegStream::ReadCallback(void *handle, void *dest, std::size_t count)
                 std::min<std::int64_t>(static_cast<std::int64_t>(count), reader.limit - position));
         }
     }
-    return reader.file.Read(dest, count);
+    return reader.input->Read(dest, count);
 }
 
 off_t CMpegStream::SeekCallback(void *handle, off_t offset, int whence)
 {
-    const std::int64_t position = static_cast<SReader *>(handle)->file.Seek(offset, whence);
+    // An input that cannot seek says so (ESPIPE), and the library then reads on instead.
+    const std::int64_t position = static_cast<SReader *>(handle)->input->Seek(offset, whence);
+    if (position < 0)
+        return -1;
     if constexpr (sizeof(off_t) < sizeof(std::int64_t)) {
         if (position > std::numeric_limits<off_t>::max()) {
             errno = EOVERFLOW;
@@ -95,17 +99,19 @@ CMpegStream::~CMpegStream()
     }
 }
 
-int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &stream, const std::atomic<bool> *cancel)
+CMpegStream::CMpegStream(std::unique_ptr<IByteInput> input)
 {
-    stream.reset();
+    m_reader.input = std::move(input);
+}
+
+int CMpegStream::Open(std::unique_ptr<IByteInput> input, std::unique_ptr<IDecoder> &decoder,
+                      const std::atomic<bool> *cancel)
+{
+    decoder.reset();
     if (!InitLibrary())
         return kMediaErrResources;
-    std::unique_ptr<CMpegStream> s(new CMpegStream());
-    const int openError = s->m_reader.file.Open(path);
-    if (openError == -ENOMEM || openError == -EMFILE || openError == -ENFILE)
-        return kMediaErrResources;
-    if (openError != 0)
-        return kMediaErrFileNotFound;
+    std::unique_ptr<CMpegStream> s(new CMpegStream(std::move(input)));
+    IByteInput &in = *s->m_reader.input;
     s->m_reader.cancel = cancel;
     const auto cancelled = [&] { return cancel != nullptr && cancel->load(); };
 
@@ -135,9 +141,15 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    s->m_gainTags = ReadReplayGainTags(s->m_reader.file);
-    s->m_reader.limit = LeadingTagSize(s->m_reader.file) + kFirstFrameSearch + kLargestFrame;
-    s->m_reader.endTags = s->m_reader.file.Size() - kEndTagsRead;
+    const bool seekable = in.Seekable();
+    // The gain is read from the tag and the first frame, then the input goes back to the start: only an input
+    // that can seek goes that far back.
+    if (seekable)
+        s->m_gainTags = ReadReplayGainTags(in);
+    s->m_reader.limit = LeadingTagSize(in) + kFirstFrameSearch + kLargestFrame;
+    // Without a size there are no tags at the end to leave readable: the limit holds throughout the search.
+    const std::int64_t size = in.Size();
+    s->m_reader.endTags = size >= 0 ? size - kEndTagsRead : std::numeric_limits<std::int64_t>::max();
     if (mpg123_replace_reader_handle(mh, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
         mpg123_open_handle(mh, &s->m_reader) != MPG123_OK)
         return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
@@ -153,26 +165,34 @@ int CMpegStream::Open(const std::string &path, std::unique_ptr<CMpegStream> &str
 
     // Counted frame by frame: a Xing/Info header's count is only an estimate where the file was cut short or
     // joined from others, and without one the length is a guess from the first frames. The scan also fills
-    // the seek index, so seeks are exact and quick.
-    if (mpg123_scan(mh) != MPG123_OK || cancelled())
-        return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
-    const off_t length = mpg123_length(mh);
-    if (length <= 0)
-        return kMediaErrNotMpegAudio;
+    // the seek index, so seeks are exact and quick. An input that cannot seek cannot be scanned and gone back
+    // over: its length stays unknown until it ends.
+    if (seekable) {
+        if (mpg123_scan(mh) != MPG123_OK || cancelled())
+            return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
+        const off_t length = mpg123_length(mh);
+        if (length <= 0)
+            return kMediaErrNotMpegAudio;
+        s->m_length = length;
+    }
     s->m_reader.cancel = nullptr;
 
     s->m_rate = static_cast<unsigned>(rate);
     s->m_channels = static_cast<unsigned>(channels);
-    s->m_length = length;
-    stream = std::move(s);
+    decoder = std::move(s);
     return kMediaOk;
 }
 
 bool CMpegStream::Seek(std::int64_t frame)
 {
+    if (m_length == kUnknownLength)
+        return frame == m_position;
     if (frame < 0 || frame > m_length)
         return false;
-    return mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
+    if (mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) < 0)
+        return false;
+    m_position = frame;
+    return true;
 }
 
 long CMpegStream::Read(std::int16_t *dest, std::size_t maxFrames)
@@ -184,6 +204,7 @@ long CMpegStream::Read(std::int16_t *dest, std::size_t maxFrames)
         const int err = mpg123_read(m_handle, reinterpret_cast<unsigned char *>(dest), maxFrames * frameBytes, &done);
         if (done > 0) {
             ApplyGainStage(m_gain, dest, done / sizeof(std::int16_t));
+            m_position += static_cast<std::int64_t>(done / frameBytes);
             return static_cast<long>(done / frameBytes);
         }
         if (err == MPG123_DONE)

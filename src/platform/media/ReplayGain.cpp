@@ -1,6 +1,6 @@
 #include "platform/media/ReplayGain.h"
 
-#include "platform/files/BufferedFile.h"
+#include "platform/media/FileInput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -373,7 +373,7 @@ SReplayGainTags ParseLameReplayGain(const unsigned char *bytes, std::size_t size
     return {};
 }
 
-SReplayGainTags ReadReplayGainTags(CBufferedFile &file)
+SReplayGainTags ReadReplayGainTags(IByteInput &file)
 {
     SReplayGainTags tags;
     std::int64_t audioStart = 0;
@@ -404,7 +404,7 @@ SReplayGainTags ReadReplayGainTags(CBufferedFile &file)
 
 SReplayGainTags ReadReplayGainTags(const std::string &path)
 {
-    CBufferedFile file;
+    CFileInput file;
     if (file.Open(path) != 0)
         return {};
     return ReadReplayGainTags(file);

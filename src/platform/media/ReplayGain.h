@@ -76,9 +76,9 @@ SReplayGainTags ParseLameReplayGain(const unsigned char *bytes, std::size_t size
 // The gains of a file, by the order above. Reads the leading tag (up to a cap; a larger tag is passed over)
 // and the first frame. A file that cannot be read has none. Blocks on the disk.
 SReplayGainTags ReadReplayGainTags(const std::string &path);
-// The same over a file already open (the decoder's own); leaves its position at 0.
-class CBufferedFile;
-SReplayGainTags ReadReplayGainTags(CBufferedFile &file);
+// The same over an input already open (the decoder's own), which must be able to seek; leaves its position at 0.
+class IByteInput;
+SReplayGainTags ReadReplayGainTags(IByteInput &input);
 
 // "-6.50 dB" and the like, as the tags write gains: a number, then anything. Empty when there is no number or
 // it is out of all reason.

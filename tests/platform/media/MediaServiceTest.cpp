@@ -517,17 +517,17 @@ TEST(MediaService, TheFirstFrameIsLookedForInTheFirstMegabyte)
     EXPECT_EQ(Send(*s.service, "close mpeg"), kMediaOk);
 }
 
-#include "platform/media/MpegStream.h"
+#include "platform/media/DecoderRegistry.h"
 
 // Two streams of different formats glued together, entered in the middle: the first plays to its end, the
 // glued part ends the stream, and nothing is written past the output (the sanitizer build and valgrind
 // watch this one; the library once overflowed here).
 TEST(MediaService, AStreamGluedToOneOfAnotherFormatDecodesSafelyFromTheMiddle)
 {
-    std::unique_ptr<CMpegStream> stream;
-    ASSERT_EQ(CMpegStream::Open(FixturePath("glued-mpeg25-mpeg1.mp3"), stream), kMediaOk);
-    std::unique_ptr<CMpegStream> first;
-    ASSERT_EQ(CMpegStream::Open(FixturePath("mpeg25-l3-cbr32.mp3"), first), kMediaOk);
+    std::unique_ptr<IDecoder> stream;
+    ASSERT_EQ(OpenDecoder(FixturePath("glued-mpeg25-mpeg1.mp3"), stream), kMediaOk);
+    std::unique_ptr<IDecoder> first;
+    ASSERT_EQ(OpenDecoder(FixturePath("mpeg25-l3-cbr32.mp3"), first), kMediaOk);
     EXPECT_EQ(stream->Rate(), first->Rate());
     EXPECT_EQ(stream->Channels(), first->Channels());
     EXPECT_EQ(stream->LengthFrames(), first->LengthFrames());

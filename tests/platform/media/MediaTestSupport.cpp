@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
 #include "platform/media/MediaCodes.h"
-#include "platform/media/MpegStream.h"
+#include "platform/media/DecoderRegistry.h"
 
 #include <mpg123.h>
 
@@ -282,9 +282,9 @@ void CHeldOpens::Release()
     m_state->changed.notify_all();
 }
 
-CMediaService::StreamOpener CHeldOpens::Opener() const
+CMediaService::DecoderOpener CHeldOpens::Opener() const
 {
-    return [state = m_state](const std::string &path, std::unique_ptr<CMpegStream> &stream,
+    return [state = m_state](const std::string &path, std::unique_ptr<IDecoder> &decoder,
                              const std::atomic<bool> *cancel) {
         {
             std::unique_lock lock(state->mutex);
@@ -294,7 +294,7 @@ CMediaService::StreamOpener CHeldOpens::Opener() const
                 state->changed.wait(lock, [&] { return state->released; });
             }
         }
-        const int result = CMpegStream::Open(path, stream, cancel);
+        const int result = OpenDecoder(path, decoder, cancel);
         const std::lock_guard lock(state->mutex);
         state->results.push_back(result);
         state->changed.notify_all();

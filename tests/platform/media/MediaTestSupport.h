@@ -78,7 +78,7 @@ template <typename Pred> bool WaitUntil(Pred pred, std::chrono::milliseconds tim
     return true;
 }
 
-// A stream opener for CMediaService that holds the opens of chosen paths back until released, and records
+// A decoder opener for CMediaService that holds the opens of chosen paths back until released, and records
 // what each open returned. Opens may outlive the service and this object: they share its state.
 class CHeldOpens
 {
@@ -90,7 +90,7 @@ class CHeldOpens
 
     void Hold(const std::string &path);
     void Release(); // lets every held open go on, and every later one through
-    CMediaService::StreamOpener Opener() const;
+    CMediaService::DecoderOpener Opener() const;
     // Waits until count opens of held paths have begun (started) or returned (Results), at most timeout.
     bool WaitStarted(std::size_t count, std::chrono::milliseconds timeout);
     std::vector<int> WaitResults(std::size_t count, std::chrono::milliseconds timeout);

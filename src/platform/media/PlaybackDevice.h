@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/MpegStream.h"
+#include "platform/media/IDecoder.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +16,8 @@
 class IAudioOutput;
 class IMediaNotifyTarget;
 
-// One open MPEG audio file and the thread that decodes it and feeds the output: the device behind the alias.
+// One open decoder (IDecoder, whatever its format) and the thread that decodes it and feeds the output: the
+// device behind the alias. The device shares the decoder and uses it on its own thread only.
 //
 // Commands (Play, Pause, Resume, Stop, Close) are handed to the device thread, which carries them out between
 // two writes to the output; the caller waits until it has, but never longer than kCommandWait: an output that
@@ -27,7 +28,7 @@ class IMediaNotifyTarget;
 // One thread at a time may send commands; status may be read from any thread.
 //
 // Gapless play: once the decoding of a notifying play has ended (its target gets kMediaNotifyDecoded while the
-// output still plays the rest), Continue queues the next file's stream to be decoded straight on into the same
+// output still plays the rest), Continue queues the next file's decoder to be decoded straight on into the same
 // output run. The device stays the old track's until the output reaches the seam, the frame where the new
 // stream starts; there it becomes the new track's (length, position, notice target) and says so
 // (kMediaNotifySuccessful to the old target, kMediaNotifyContinued to the new). Every other command drops a
@@ -37,31 +38,36 @@ class IMediaNotifyTarget;
 // by the clock between two updates (at most 0.1 s). It is frozen while paused or stopped. When playback ends by itself
 // (the end of the data, a file that can no longer be read, a lost output) the device stops at its end, and the position
 // equals the length.
-class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
+//
+// A decoder whose length is unknown (IDecoder::kUnknownLength) plays until its data ends: seeks are not held to
+// a length and LengthMs is 0 until the data has ended; from then on the length is the frame where it did, and
+// the position at the end equals it, as above. One that fails first stops where it was, its length still
+// unknown. Whether it can be sought at all is the decoder's affair.
+class CPlaybackDevice : public std::enable_shared_from_this<CPlaybackDevice>
 {
   public:
     // Longest wait of a command for the device thread.
     static constexpr std::chrono::milliseconds kCommandWait{400};
 
-    // Starts the device thread over an open stream (CMpegStream::Open), stopped at 0. The device shares the
+    // Starts the device thread over an open decoder (OpenDecoder), stopped at 0. The device shares the
     // output until Close has been carried out; it opens it at the first Play. Returns kMediaOk or
     // kMediaErrResources; device is empty on failure.
-    static int Start(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output,
-                     std::shared_ptr<CMpegDevice> &device);
+    static int Start(std::shared_ptr<IDecoder> stream, std::shared_ptr<IAudioOutput> output,
+                     std::shared_ptr<CPlaybackDevice> &device);
 
     // The device thread holds the device too: the last of the two to let go destroys it.
-    ~CMpegDevice();
-    CMpegDevice(const CMpegDevice &) = delete;
-    CMpegDevice &operator=(const CMpegDevice &) = delete;
+    ~CPlaybackDevice();
+    CPlaybackDevice(const CPlaybackDevice &) = delete;
+    CPlaybackDevice &operator=(const CPlaybackDevice &) = delete;
 
-    // Seeks to fromMs (clamped to the length) and plays; on a paused device too. A pending notice is
+    // Seeks to fromMs (clamped to the length where it is known) and plays; on a paused device too. A pending notice is
     // superseded; notify (may be null) gets this play's notice. Returns kMediaOk, kMediaErrOutput when the
     // output cannot be opened, or kMediaErrRead when the file can no longer be sought.
     int Play(std::uint32_t fromMs, IMediaNotifyTarget *notify);
-    // Queues stream to follow the current play's last frame (see IMediaService::Continue). kMediaOk, or
+    // Queues stream to follow the current play's last frame (see IPlayback::Continue). kMediaOk, or
     // kMediaErrNotReady when the play is not a notifying one whose decoding has ended, something is queued
-    // already, or the stream's rate or channel count differ.
-    int Continue(std::shared_ptr<CMpegStream> stream, IMediaNotifyTarget *notify);
+    // already, or the decoder's rate or channel count differ (its format may differ: MPEG may follow FLAC).
+    int Continue(std::shared_ptr<IDecoder> stream, IMediaNotifyTarget *notify);
     // Holds at once and keeps the position; without effect unless playing.
     int Pause();
     // Continues a paused play from the frame where it was held; without effect unless paused.
@@ -79,7 +85,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     // device. It takes effect at the next decode: what the output holds already (its buffer) plays as it was.
     void SetReplayGain(const SReplayGainSetting &setting);
 
-    std::uint32_t LengthMs() const;
+    std::uint32_t LengthMs() const; // 0 while the length is unknown
     std::uint32_t PositionMs() const;
     int Mode() const; // kMediaModeStopped, kMediaModePlaying or kMediaModePaused
     SReplayGainTags GainTags() const; // of the track being heard
@@ -93,7 +99,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
         std::int64_t frame = 0;
         IMediaNotifyTarget *notify = nullptr;
         std::uint64_t id = 0;
-        std::shared_ptr<CMpegStream> stream; // Continue's
+        std::shared_ptr<IDecoder> stream; // Continue's
     };
     // What status reads: written by the device thread, read by any thread.
     struct SSnapshot {
@@ -102,11 +108,11 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
         std::int64_t written = 0; // frame after the last one handed to the output
         Clock::time_point time{};
         bool running = false; // the output is playing, so the clock carries heard forward (up to written)
-        std::int64_t length = 0; // of the track being heard
+        std::int64_t length = 0; // of the track being heard; IDecoder::kUnknownLength until its end
         SReplayGainTags gainTags; // of the same
     };
 
-    CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output);
+    CPlaybackDevice(std::shared_ptr<IDecoder> stream, std::shared_ptr<IAudioOutput> output);
 
     int Send(const SRequest &request, std::chrono::milliseconds wait = kCommandWait);
     void GiveUpOn(std::uint64_t id);
@@ -125,6 +131,7 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     std::int64_t Believable(std::int64_t heard);
     void Hold(int mode, std::int64_t frame);
     void ReachEnd(int flags);
+    bool Known() const { return m_length != IDecoder::kUnknownLength; }
     void LoseOutput();
     void Notify(int flags);
     void NotifyEarly(int flags);
@@ -133,10 +140,10 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     void TakeGainChange();
 
     // Immutable after Open, but for the stream and its length, which the device thread replaces at a seam.
-    std::shared_ptr<CMpegStream> m_stream;
+    std::shared_ptr<IDecoder> m_stream;
     std::shared_ptr<IAudioOutput> m_outputShare; // released by the device thread once closed
     IAudioOutput &m_output;
-    std::int64_t m_length = 0; // device thread; others read the snapshot's
+    std::int64_t m_length = 0; // device thread; others read the snapshot's. May be IDecoder::kUnknownLength
     unsigned m_rate = 0;
     unsigned m_channels = 0;
     int m_wakeFd = -1;
@@ -179,9 +186,10 @@ class CMpegDevice : public std::enable_shared_from_this<CMpegDevice>
     IMediaNotifyTarget *m_notify = nullptr;
     // The queued continuation; m_seamAt is the frame of the current run where it starts once it is being
     // decoded (-1 before).
-    std::shared_ptr<CMpegStream> m_next;
+    std::shared_ptr<IDecoder> m_next;
     IMediaNotifyTarget *m_nextNotify = nullptr;
     std::int64_t m_seamAt = -1;
+    std::int64_t m_nextEnd = -1; // where the queued decoder's data ended, when its length was unknown
     std::vector<std::int16_t> m_chunk;
     std::size_t m_chunkFrames = 0;
     std::size_t m_chunkPos = 0;

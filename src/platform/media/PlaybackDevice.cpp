@@ -1,4 +1,4 @@
-#include "platform/media/MpegDevice.h"
+#include "platform/media/PlaybackDevice.h"
 
 #include "platform/media/IAudioOutput.h"
 #include "platform/media/IMediaNotifyTarget.h"
@@ -15,7 +15,7 @@
 namespace
 {
 
-// Decoded a few MPEG frames at a time: small enough that a seek is heard at once, large enough to be cheap.
+// Decoded a few thousand frames at a time (a few MPEG frames): small enough that a seek is heard at once, large enough to be cheap.
 constexpr std::size_t kChunkFrames = 4096;
 // Longest wait for the output before the device looks again (commands wake it at once anyway), and the
 // longest time a status query carries the position forward past the device's last look. A stalled output
@@ -30,7 +30,7 @@ constexpr std::int64_t kEndSlack = 1152;
 
 } // namespace
 
-CMpegDevice::CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output)
+CPlaybackDevice::CPlaybackDevice(std::shared_ptr<IDecoder> stream, std::shared_ptr<IAudioOutput> output)
     : m_stream(std::move(stream)), m_outputShare(std::move(output)), m_output(*m_outputShare), m_length(m_stream->LengthFrames()), m_rate(m_stream->Rate()),
       m_channels(m_stream->Channels()), m_mode(kMediaModeStopped)
 {
@@ -40,11 +40,11 @@ CMpegDevice::CMpegDevice(std::shared_ptr<CMpegStream> stream, std::shared_ptr<IA
     m_snapshot.gainTags = m_stream->GainTags();
 }
 
-int CMpegDevice::Start(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAudioOutput> output,
-                       std::shared_ptr<CMpegDevice> &device)
+int CPlaybackDevice::Start(std::shared_ptr<IDecoder> stream, std::shared_ptr<IAudioOutput> output,
+                           std::shared_ptr<CPlaybackDevice> &device)
 {
     device.reset();
-    std::shared_ptr<CMpegDevice> d(new CMpegDevice(std::move(stream), std::move(output)));
+    std::shared_ptr<CPlaybackDevice> d(new CPlaybackDevice(std::move(stream), std::move(output)));
     d->m_chunk.resize(kChunkFrames * d->m_channels);
     d->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (d->m_wakeFd < 0)
@@ -59,7 +59,7 @@ int CMpegDevice::Start(std::unique_ptr<CMpegStream> stream, std::shared_ptr<IAud
     return kMediaOk;
 }
 
-CMpegDevice::~CMpegDevice()
+CPlaybackDevice::~CPlaybackDevice()
 {
     // Only the device thread's own reference can be the last while it runs: it is detached then.
     if (m_thread.joinable())
@@ -68,34 +68,34 @@ CMpegDevice::~CMpegDevice()
         close(m_wakeFd);
 }
 
-int CMpegDevice::Play(std::uint32_t fromMs, IMediaNotifyTarget *notify)
+int CPlaybackDevice::Play(std::uint32_t fromMs, IMediaNotifyTarget *notify)
 {
     // Rounded up, so that the position read back is fromMs itself.
     const std::int64_t frame = (static_cast<std::int64_t>(fromMs) * m_rate + 999) / 1000;
     return Send({ECommand::Play, frame, notify, 0, {}}); // clamped by the device thread, which owns the length
 }
 
-int CMpegDevice::Continue(std::shared_ptr<CMpegStream> stream, IMediaNotifyTarget *notify)
+int CPlaybackDevice::Continue(std::shared_ptr<IDecoder> stream, IMediaNotifyTarget *notify)
 {
     SRequest request{ECommand::Continue, 0, notify, 0, {}};
     request.stream = std::move(stream);
     return Send(request);
 }
 
-int CMpegDevice::Pause()
+int CPlaybackDevice::Pause()
 {
     return Send({ECommand::Pause, 0, nullptr, 0, {}});
 }
-int CMpegDevice::Resume()
+int CPlaybackDevice::Resume()
 {
     return Send({ECommand::Resume, 0, nullptr, 0, {}});
 }
-int CMpegDevice::Stop()
+int CPlaybackDevice::Stop()
 {
     return Send({ECommand::Stop, 0, nullptr, 0, {}});
 }
 
-int CMpegDevice::Close()
+int CPlaybackDevice::Close()
 {
     const int result = Send({ECommand::Close, 0, nullptr, 0, {}});
     if (result != kMediaErrTimeout && m_thread.joinable())
@@ -103,7 +103,7 @@ int CMpegDevice::Close()
     return result;
 }
 
-void CMpegDevice::Discard(std::chrono::milliseconds wait)
+void CPlaybackDevice::Discard(std::chrono::milliseconds wait)
 {
     {
         std::lock_guard lock(m_notifyMutex);
@@ -123,13 +123,15 @@ void CMpegDevice::Discard(std::chrono::milliseconds wait)
     }
 }
 
-std::uint32_t CMpegDevice::LengthMs() const
+std::uint32_t CPlaybackDevice::LengthMs() const
 {
     std::lock_guard lock(m_snapshotMutex);
+    if (m_snapshot.length == IDecoder::kUnknownLength)
+        return 0;
     return static_cast<std::uint32_t>(m_snapshot.length * 1000 / m_rate);
 }
 
-std::uint32_t CMpegDevice::PositionMs() const
+std::uint32_t CPlaybackDevice::PositionMs() const
 {
     SSnapshot s;
     {
@@ -143,23 +145,25 @@ std::uint32_t CMpegDevice::PositionMs() const
         if (elapsed > 0)
             heard = std::min(s.written, heard + elapsed * m_rate / 1000000);
     }
-    heard = std::clamp<std::int64_t>(heard, 0, s.length);
+    heard = std::max<std::int64_t>(heard, 0);
+    if (s.length != IDecoder::kUnknownLength)
+        heard = std::min(heard, s.length);
     return static_cast<std::uint32_t>(heard * 1000 / m_rate);
 }
 
-SReplayGainTags CMpegDevice::GainTags() const
+SReplayGainTags CPlaybackDevice::GainTags() const
 {
     std::lock_guard lock(m_snapshotMutex);
     return m_snapshot.gainTags;
 }
 
-int CMpegDevice::Mode() const
+int CPlaybackDevice::Mode() const
 {
     std::lock_guard lock(m_snapshotMutex);
     return m_snapshot.mode;
 }
 
-int CMpegDevice::Send(const SRequest &request, std::chrono::milliseconds wait)
+int CPlaybackDevice::Send(const SRequest &request, std::chrono::milliseconds wait)
 {
     std::lock_guard sendLock(m_sendMutex);
     std::unique_lock lock(m_mutex);
@@ -180,14 +184,14 @@ int CMpegDevice::Send(const SRequest &request, std::chrono::milliseconds wait)
     return m_doneId == id ? m_result : kMediaErrTimeout;
 }
 
-void CMpegDevice::DrainWake()
+void CPlaybackDevice::DrainWake()
 {
     std::uint64_t count = 0;
     ssize_t ignored = read(m_wakeFd, &count, sizeof count);
     (void)ignored;
 }
 
-void CMpegDevice::Run()
+void CPlaybackDevice::Run()
 {
     for (;;) {
         DrainWake();
@@ -225,7 +229,7 @@ void CMpegDevice::Run()
     }
 }
 
-int CMpegDevice::Execute(const SRequest &request)
+int CPlaybackDevice::Execute(const SRequest &request)
 {
     if (request.command != ECommand::Continue)
         DropNext();
@@ -250,7 +254,7 @@ int CMpegDevice::Execute(const SRequest &request)
     case ECommand::Resume:
         if (m_mode != kMediaModePaused)
             return kMediaOk;
-        if (m_held >= m_length) {
+        if (Known() && m_held >= m_length) {
             ReachEnd(kMediaNotifySuccessful);
             return kMediaOk;
         }
@@ -280,9 +284,10 @@ int CMpegDevice::Execute(const SRequest &request)
     return kMediaErrSyntax;
 }
 
-int CMpegDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
+int CPlaybackDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
 {
-    frame = std::min(frame, m_length);
+    if (Known())
+        frame = std::min(frame, m_length);
     if (!m_outputOpen) {
         if (m_output.Open(m_rate, m_channels) < 0)
             return kMediaErrOutput;
@@ -292,7 +297,7 @@ int CMpegDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
         Hold(kMediaModeStopped, HoldSound());
     Notify(kMediaNotifySuperseded);
     m_notify = notify;
-    if (frame >= m_length) {
+    if (Known() && frame >= m_length) {
         // Past the end: the play is over before it starts, and the position shows the end.
         ReachEnd(kMediaNotifySuccessful);
         return kMediaOk;
@@ -307,7 +312,7 @@ int CMpegDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
     return kMediaOk;
 }
 
-bool CMpegDevice::StartAt(std::int64_t frame)
+bool CPlaybackDevice::StartAt(std::int64_t frame)
 {
     if (!m_stream->Seek(frame))
         return false;
@@ -324,7 +329,7 @@ bool CMpegDevice::StartAt(std::int64_t frame)
     return true;
 }
 
-void CMpegDevice::SetReplayGain(const SReplayGainSetting &setting)
+void CPlaybackDevice::SetReplayGain(const SReplayGainSetting &setting)
 {
     {
         std::lock_guard lock(m_gainMutex);
@@ -333,7 +338,7 @@ void CMpegDevice::SetReplayGain(const SReplayGainSetting &setting)
     m_gainChanged.store(true);
 }
 
-void CMpegDevice::TakeGainChange()
+void CPlaybackDevice::TakeGainChange()
 {
     if (!m_gainChanged.exchange(false))
         return;
@@ -343,7 +348,7 @@ void CMpegDevice::TakeGainChange()
         m_next->SetGain(ChooseGainStage(m_next->GainTags(), m_gainSetting));
 }
 
-void CMpegDevice::Fill()
+void CPlaybackDevice::Fill()
 {
     TakeGainChange();
     // Writes until the output is full or the data ends; a command waiting cuts it short.
@@ -351,20 +356,32 @@ void CMpegDevice::Fill()
         if (m_chunkPos == m_chunkFrames) {
             // Past a seam the continuation is decoded, and counted from the seam.
             const bool next = m_seamAt >= 0;
-            CMpegStream &source = next ? *m_next : *m_stream;
+            IDecoder &source = next ? *m_next : *m_stream;
             const std::int64_t done = next ? m_written - m_seamAt : m_base + m_written;
             const long n = source.Read(m_chunk.data(), kChunkFrames);
+            const std::int64_t length = source.LengthFrames();
+            const bool known = length != IDecoder::kUnknownLength;
             // Junk after the last frame (a cut download, an unknown tag) is the end of the data, not a failure.
-            // A continuation that fails ends once it is reached; the old track's rest still plays.
-            if (n < 0 && done < source.LengthFrames() && !next) {
+            // Without a length to tell the two apart, a failure is a failure. A continuation that fails ends once
+            // it is reached; the old track's rest still plays.
+            if (n < 0 && (!known || done < length) && !next) {
                 ReachEnd(kMediaNotifyFailure);
                 return;
             }
             if (n <= 0) {
                 m_endOfData = true;
                 // The data ran out before the length the file had when it was opened: it was cut meanwhile.
-                m_endFlags = done < source.LengthFrames() - (n < 0 ? 0 : kEndSlack) ? kMediaNotifyFailure
-                                                                                 : kMediaNotifySuccessful;
+                if (known)
+                    m_endFlags = done < length - (n < 0 ? 0 : kEndSlack) ? kMediaNotifyFailure : kMediaNotifySuccessful;
+                else
+                    m_endFlags = n < 0 ? kMediaNotifyFailure : kMediaNotifySuccessful;
+                // Where the length was unknown, the end of the data makes it known.
+                if (!known && n == 0) {
+                    if (next)
+                        m_nextEnd = done;
+                    else
+                        m_length = done;
+                }
                 m_output.Flush();
                 const long delay = std::max(m_output.Delay(), 0L);
                 m_endDeadline = Clock::now() + std::chrono::milliseconds(delay * 1000 / m_rate) + kEndGrace;
@@ -397,7 +414,7 @@ void CMpegDevice::Fill()
 }
 
 // Publishes the frame heard, passing the seam first when the output has reached it.
-void CMpegDevice::Track()
+void CPlaybackDevice::Track()
 {
     const long delay = std::max(m_output.Delay(), 0L);
     if (m_seamAt >= 0 && m_written - delay >= m_seamAt)
@@ -405,11 +422,14 @@ void CMpegDevice::Track()
     Publish(kMediaModePlaying, Believable(m_base + m_written - delay), m_output.Running());
 }
 
-void CMpegDevice::PassSeam(std::int64_t delay)
+void CPlaybackDevice::PassSeam(std::int64_t delay)
 {
     // The continuation becomes the track: its frames are counted from its own start.
     m_stream = std::move(m_next);
     m_length = m_stream->LengthFrames();
+    if (!Known() && m_nextEnd >= 0)
+        m_length = m_nextEnd;
+    m_nextEnd = -1;
     {
         std::lock_guard lock(m_snapshotMutex);
         m_snapshot.gainTags = m_stream->GainTags();
@@ -428,16 +448,17 @@ void CMpegDevice::PassSeam(std::int64_t delay)
         NotifyEarly(kMediaNotifyDecoded);
 }
 
-void CMpegDevice::DropNext()
+void CPlaybackDevice::DropNext()
 {
     m_next.reset();
     m_nextNotify = nullptr;
     m_seamAt = -1;
+    m_nextEnd = -1;
 }
 
 // How long until the output reaches the seam, so that the device looks then and the seam is announced on
 // time; kOutputWaitMs when none is near.
-int CMpegDevice::MillisecondsToSeam()
+int CPlaybackDevice::MillisecondsToSeam()
 {
     if (m_seamAt < 0)
         return kOutputWaitMs;
@@ -445,7 +466,7 @@ int CMpegDevice::MillisecondsToSeam()
     return static_cast<int>(std::clamp<std::int64_t>(left * 1000 / m_rate + 1, 1, kOutputWaitMs));
 }
 
-void CMpegDevice::WaitForOutput()
+void CPlaybackDevice::WaitForOutput()
 {
     const int room = m_output.Wait(m_wakeFd, MillisecondsToSeam());
     if (room < 0) {
@@ -457,7 +478,7 @@ void CMpegDevice::WaitForOutput()
         WaitForWake(m_wakeFd, 10);
 }
 
-void CMpegDevice::WaitForEnd()
+void CPlaybackDevice::WaitForEnd()
 {
     Track();
     const long delay = std::max(m_output.Delay(), 0L);
@@ -470,14 +491,15 @@ void CMpegDevice::WaitForEnd()
     WaitForWake(m_wakeFd, static_cast<int>(std::min<long>(delay * 1000 / m_rate + 1, MillisecondsToSeam())));
 }
 
-std::int64_t CMpegDevice::HoldSound()
+std::int64_t CPlaybackDevice::HoldSound()
 {
     // What the output discards was never heard, so the position is what it had taken before.
     const long dropped = std::max(m_output.Drop(), 0L);
-    return std::min(Believable(m_base + m_written - dropped), m_length);
+    const std::int64_t heard = Believable(m_base + m_written - dropped);
+    return Known() ? std::min(heard, m_length) : heard;
 }
 
-std::int64_t CMpegDevice::Believable(std::int64_t heard)
+std::int64_t CPlaybackDevice::Believable(std::int64_t heard)
 {
     // An output cannot play faster than real time, yet some report no delay at all while a stream starts
     // (PulseAudio's before its first timing update), which would put the position up to a buffer ahead.
@@ -491,23 +513,25 @@ std::int64_t CMpegDevice::Believable(std::int64_t heard)
     return m_believed;
 }
 
-void CMpegDevice::Hold(int mode, std::int64_t frame)
+void CPlaybackDevice::Hold(int mode, std::int64_t frame)
 {
     m_mode = mode;
     m_held = frame;
     Publish(mode, frame, false);
 }
 
-void CMpegDevice::ReachEnd(int flags)
+void CPlaybackDevice::ReachEnd(int flags)
 {
+    // Without a length, the end is the last frame written of the track being heard.
+    const std::int64_t end = Known() ? m_length : m_base + (m_seamAt >= 0 ? m_seamAt : m_written);
     DropNext();
     if (m_outputOpen)
         m_output.Drop();
-    Hold(kMediaModeStopped, m_length);
+    Hold(kMediaModeStopped, end);
     Notify(flags);
 }
 
-void CMpegDevice::LoseOutput()
+void CPlaybackDevice::LoseOutput()
 {
     // The output is gone; release it so that the next play opens it afresh.
     m_output.Close();
@@ -515,7 +539,7 @@ void CMpegDevice::LoseOutput()
     ReachEnd(kMediaNotifyFailure);
 }
 
-void CMpegDevice::Notify(int flags)
+void CPlaybackDevice::Notify(int flags)
 {
     IMediaNotifyTarget *target = m_notify;
     m_notify = nullptr;
@@ -524,14 +548,14 @@ void CMpegDevice::Notify(int flags)
         target->OnMediaNotify(flags);
 }
 
-void CMpegDevice::NotifyEarly(int flags)
+void CPlaybackDevice::NotifyEarly(int flags)
 {
     std::lock_guard lock(m_notifyMutex);
     if (m_notify != nullptr && !m_discarded)
         m_notify->OnMediaProgress(flags);
 }
 
-void CMpegDevice::Publish(int mode, std::int64_t heard, bool running)
+void CPlaybackDevice::Publish(int mode, std::int64_t heard, bool running)
 {
     std::lock_guard lock(m_snapshotMutex);
     m_snapshot.length = m_length;
