@@ -193,7 +193,7 @@ TEST(GaplessContinuation, InTheBackgroundAFileThatOpensAfterACommandIsDropped)
 TEST(GaplessContinuation, InTheBackgroundAContinuationThatCannotFollowSaysSo)
 {
     ASSERT_TRUE(Files().Made());
-    for (const std::string next : {Files().Path("tone48-3.mp3"), Files().Path("missing.mp3")}) {
+    for (const std::string &next : {Files().Path("tone48-3.mp3"), Files().Path("missing.mp3")}) {
         SCOPED_TRACE(next);
         CNoticeRecorder notices(true);
         CMediaService service(std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, false}),
