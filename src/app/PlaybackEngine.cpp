@@ -4,12 +4,14 @@
 #include "app/Transport.h"
 
 #include "platform/files/TrackFile.h"
+#include "platform/media/DecoderRegistry.h"
 #include "platform/media/MediaCodes.h"
 #include "playlist/PlaylistModel.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TagTitle.h"
 #include "trackinfo/TrackDescription.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,20 +43,26 @@ void CTransport::PlayFrom(int offsetMs)
         m_startError = result;
 }
 
-// Files of a plain bitrate start at once; files without frames or of 256
-// kbit/s and more skip their first two seconds.
+// MPEG files of a plain bitrate start at once; those without frames or of
+// 256 kbit/s and more skip their first two seconds.
 int CTransport::StartOffset(int bitrate)
 {
     return bitrate > 0 && bitrate < 256 ? 0 : 2000;
 }
 
-int CTransport::SeekTargetMs(double seconds, int bitrate)
+// The rule is MPEG's: another format starts where it starts. A file whose
+// content is not known yet (its read came late) keeps the rule, as it had.
+int CTransport::StartOffset() const
+{
+    const bool mpeg = m_state.m_decoder.empty() || m_state.m_decoder == kMpegDecoder;
+    return mpeg ? StartOffset(m_state.m_info.m_infoBitrate) : 0;
+}
+
+int CTransport::SeekTargetMs(double seconds, int startOffsetMs)
 {
     const int whole = static_cast<int>(seconds);
     const int targetMs = (whole / 60 * 60 + whole % 60) * 1000;
-    if (StartOffset(bitrate) != 0 && targetMs < 2000)
-        return 2000;
-    return targetMs;
+    return std::max(targetMs, startOffsetMs);
 }
 
 double CTransport::PositionMs()
@@ -136,6 +144,7 @@ void CTransport::LoadTrackInfo(const std::string &path)
     ::LoadTrackInfo(path, m_state.m_info);
     m_state.m_description = DescribeTrack(path);
     m_state.m_scrollTitle = TrackTitle(m_state.m_description, path);
+    m_state.m_decoder = IdentifyDecoder(path);
 }
 
 // The frame walk and the title read of one track, shared with the thread that
@@ -150,6 +159,7 @@ struct CTransport::SInfoRead {
     CTrackInfo m_info;
     STrackDescription m_description;
     std::string m_title;
+    std::string m_decoder;
 };
 
 namespace
@@ -184,10 +194,12 @@ std::shared_ptr<CTransport::SInfoRead> CTransport::StartInfoRead(const std::stri
             CTrackInfo info = read->m_info;
             ::LoadTrackInfo(read->m_path, info, &read->m_stop);
             std::string title = TrackTitle(description, read->m_path);
+            std::string decoder = IdentifyDecoder(read->m_path);
             const std::lock_guard<std::mutex> lock(read->m_lock);
             read->m_info = std::move(info);
             read->m_description = std::move(description);
             read->m_title = std::move(title);
+            read->m_decoder = std::move(decoder);
             read->m_finished = true;
             read->m_done.notify_all();
         }).detach();
@@ -210,6 +222,7 @@ bool CTransport::TakeInfoRead(SInfoRead &read, std::chrono::steady_clock::time_p
     m_state.m_info = std::move(read.m_info);
     m_state.m_description = std::move(read.m_description);
     m_state.m_scrollTitle = std::move(read.m_title);
+    m_state.m_decoder = std::move(read.m_decoder);
     return true;
 }
 
@@ -220,6 +233,7 @@ void CTransport::ShowUnreadTrack(const std::string &path)
     FillTrackInfo(none, false, path, m_state.m_info);
     m_state.m_description = {};
     m_state.m_scrollTitle = FileTitle(path);
+    m_state.m_decoder.clear();
 }
 
 void CTransport::DropQueuedInfo()
@@ -268,6 +282,7 @@ bool CTransport::TakeLateTrackInfo()
         m_state.m_info = std::move(m_pendingInfo->m_info);
         m_state.m_description = std::move(m_pendingInfo->m_description);
         m_state.m_scrollTitle = std::move(m_pendingInfo->m_title);
+        m_state.m_decoder = std::move(m_pendingInfo->m_decoder);
         m_view.ShowTitle(m_state.m_scrollTitle);
         m_view.Notify(IPlayerNotices::EChange::State); // the desktop hears the title that came late
     }

@@ -29,6 +29,8 @@ struct SPlayerState {
     // them), what its tags say (ID3v2 over ID3v1, without the picture), and
     // the title that scrolls while it plays.
     CTrackInfo m_info;
+    // The decoder its content calls for ("MPEG", ...); empty until known.
+    std::string m_decoder;
     STrackDescription m_description;
     std::string m_scrollTitle;
     // The length replied at the track's start: in milliseconds, and as the

@@ -393,7 +393,7 @@ void CTransport::SeekTo(double seconds)
     // No seek to a closed device: the position timer stays off.
     if (!m_state.m_playing || std::isnan(seconds))
         return;
-    const int targetMs = SeekTargetMs(std::clamp(seconds, 0.0, kMaxSeekSeconds), m_state.m_info.m_infoBitrate);
+    const int targetMs = SeekTargetMs(std::clamp(seconds, 0.0, kMaxSeekSeconds), StartOffset());
     // Playing from a position resumes a paused track.
     if (m_state.m_paused) {
         m_panel.IndicatePlaying();

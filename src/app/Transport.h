@@ -77,12 +77,14 @@ class CTransport
     void CloseTrack();
     void OpenTrack(const std::string &path);
     void PlayFrom(int offsetMs);
-    // Where Next and Previous start a file of this mean bitrate (kbit/s, 0
-    // for no frames): files of a plain bitrate at 0, others at 2000 ms.
+    // Where Next and Previous start an MPEG file of this mean bitrate (kbit/s,
+    // 0 for no frames): files of a plain bitrate at 0, others at 2000 ms.
     static int StartOffset(int bitrate);
-    int StartOffset() const { return StartOffset(m_state.m_info.m_infoBitrate); }
-    // Where a seek to whole seconds plays a file of this bitrate from, in ms.
-    static int SeekTargetMs(double seconds, int bitrate);
+    // The same for the current track: 0 for a format other than MPEG.
+    int StartOffset() const;
+    // Where a seek to whole seconds plays from, in ms, for a track that
+    // starts at startOffsetMs: never before it.
+    static int SeekTargetMs(double seconds, int startOffsetMs);
     // The position heard; 0 when nothing is open.
     double PositionMs();
     // Reads the length, prepares the time readout and starts the position timer.

@@ -176,7 +176,7 @@ TEST_F(Transport, SeekTargets)
         {0, 3.0, 3000},     {320, 1.9, 2000}, {320, 125.5, 125000},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CTransport::SeekTargetMs(c.seconds, c.bitrate), c.targetMs) << c.bitrate << " " << c.seconds;
+        EXPECT_EQ(CTransport::SeekTargetMs(c.seconds, CTransport::StartOffset(c.bitrate)), c.targetMs) << c.bitrate << " " << c.seconds;
 }
 
 TEST_F(Transport, ModeButtonsRefuseTheOtherRepeat)

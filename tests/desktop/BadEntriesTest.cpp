@@ -199,7 +199,8 @@ TEST(BadEntries, EveryWayInEveryBadEntry)
         case EWay::OpenUri:
             for (const std::string &entry : entries) {
                 const QString problem = service.OpenUri(QString::fromStdString(FileUri(entry)));
-                const bool refused = entry == bad.nul || entry == bad.bad[0].path; // a NUL, a folder
+                // Refused before it reaches the list: the track that plays goes on.
+                const bool refused = entry != bad.good;
                 EXPECT_EQ(problem.isEmpty(), !refused) << entry << ": " << problem.toStdString();
                 QTest::qWait(1);
             }

@@ -329,8 +329,17 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-other");
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(HandOverEntries(other, {"/a.mp3"}, true, 300));
+    EXPECT_FALSE(HandOverEntries(other, {Fixture("mpeg1-l3-cbr128.mp3")}, true, 300));
     EXPECT_GE(clock.elapsed(), 300);
+    // What no decoder takes is not handed over at all: nothing waits for the player, and the answer says
+    // nothing is left to do there.
+    int refused = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(HandOverEntries(other, {Fixture("not-an-mp3.mp3"), "/no/such.mp3"}, true, 300, &refused));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrofon: " + Fixture("not-an-mp3.mp3") + ": not playable MPEG audio; not handed to the running player\n" +
+                  "kestrofon: /no/such.mp3: file not found or not a regular file; not handed to the running player\n");
+    EXPECT_EQ(refused, 2);
     owner.unregisterService(CMprisService::kServiceName);
     QDBusConnection::disconnectFromBus("kestrofon-owner");
     QDBusConnection::disconnectFromBus("kestrofon-other");

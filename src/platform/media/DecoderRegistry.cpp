@@ -21,7 +21,7 @@ struct SDecoderType {
 
 // Tried in this order: the formats with a mark of their own first, MPEG last.
 constexpr SDecoderType kDecoders[] = {
-    {"MPEG", nullptr, &CMpegStream::Open},
+    {kMpegDecoder, nullptr, &CMpegStream::Open},
 };
 
 // What a sniff is shown: enough for any container's mark and the header fields around it.

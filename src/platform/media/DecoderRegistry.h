@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 
+// The name of the MPEG decoder, which the player's start rule for MPEG files looks for.
+inline constexpr const char *kMpegDecoder = "MPEG";
+
 // Opens the track file at path (a regular file only, as CBufferedFile::Open) and the decoder its content
 // calls for. Returns kMediaOk, kMediaErrFileNotFound (missing, unreadable or not a regular file),
 // kMediaErrNotMpegAudio (no decoder takes it), kMediaErrResources, or kMediaErrRead once cancel is set (see
