@@ -142,6 +142,21 @@ expect_meta "{{xesam:url}}" "file://$(sed 's/ /%20/g' <<< "$scratch/c d.mp3")"
 "$bin/kestrofon" || fail "second start without files: exit $?"
 kill -0 "$player" || fail "the first player ended"
 
+# --- What no decoder takes is refused before it stops what plays ---
+printf 'fLaC\0\0\0\x22 not a stream that plays here' > "$scratch/song.flac"
+printf '%s\r\n' "http://radio.invalid/stream" > "$scratch/radio.m3u"
+before=$(tr -d '\r' < "$list_file" | wc -l)
+for refused in "$scratch/song.flac" "$scratch/radio.m3u"; do
+  status=0; "$bin/kestrofon" "$refused" 2> "$scratch/refused.err" || status=$?
+  [ "$status" -eq 1 ] || fail "second start ($refused): exit $status, not 1"
+  grep -q "not handed to the running player" "$scratch/refused.err" || fail "no reason for $refused: $(cat "$scratch/refused.err")"
+done
+expect status Playing
+expect_meta "{{xesam:url}}" "file://$(sed 's/ /%20/g' <<< "$scratch/c d.mp3")"
+pc open "file://$scratch/song.flac" 2> "$scratch/refused.err" && fail "OpenUri took a file that cannot play"
+expect status Playing
+[ "$(tr -d '\r' < "$list_file" | wc -l)" -eq "$before" ] || fail "a refused file joined the list"
+
 # --- Quit as the power button does ---
 gdbus call --session --dest org.mpris.MediaPlayer2.kestrofon --object-path /org/mpris/MediaPlayer2 \
   --method org.mpris.MediaPlayer2.Quit > /dev/null || fail "Quit"
