@@ -293,7 +293,7 @@ SPlaybackStatus CMediaService::Status() const
         status.mode = core.device->Mode();
         status.positionMs = core.device->PositionMs();
         status.lengthMs = core.device->LengthMs();
-        status.error = core.playError;
+        status.error = core.playError != kMediaOk ? core.playError : core.device->Failure();
     } else if (core.pendingOpen) {
         status.mode = kMediaModeStopped;
         status.opening = true;

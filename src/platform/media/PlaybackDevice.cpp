@@ -157,6 +157,12 @@ SReplayGainTags CPlaybackDevice::GainTags() const
     return m_snapshot.gainTags;
 }
 
+int CPlaybackDevice::Failure() const
+{
+    std::lock_guard lock(m_snapshotMutex);
+    return m_snapshot.failure;
+}
+
 int CPlaybackDevice::Mode() const
 {
     std::lock_guard lock(m_snapshotMutex);
@@ -286,6 +292,10 @@ int CPlaybackDevice::Execute(const SRequest &request)
 
 int CPlaybackDevice::DoPlay(std::int64_t frame, IMediaNotifyTarget *notify)
 {
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        m_snapshot.failure = kMediaOk; // a new play: what ended the last one is past
+    }
     if (Known())
         frame = std::min(frame, m_length);
     if (!m_outputOpen) {
@@ -520,8 +530,12 @@ void CPlaybackDevice::Hold(int mode, std::int64_t frame)
     Publish(mode, frame, false);
 }
 
-void CPlaybackDevice::ReachEnd(int flags)
+void CPlaybackDevice::ReachEnd(int flags, int failure)
 {
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        m_snapshot.failure = flags == kMediaNotifyFailure ? failure : kMediaOk;
+    }
     // Without a length, the end is the last frame written of the track being heard.
     const std::int64_t end = Known() ? m_length : m_base + (m_seamAt >= 0 ? m_seamAt : m_written);
     DropNext();
@@ -536,7 +550,7 @@ void CPlaybackDevice::LoseOutput()
     // The output is gone; release it so that the next play opens it afresh.
     m_output.Close();
     m_outputOpen = false;
-    ReachEnd(kMediaNotifyFailure);
+    ReachEnd(kMediaNotifyFailure, kMediaErrOutput);
 }
 
 void CPlaybackDevice::Notify(int flags)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/IDecoder.h"
+#include "platform/media/MediaCodes.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,6 +89,9 @@ class CPlaybackDevice : public std::enable_shared_from_this<CPlaybackDevice>
     std::uint32_t LengthMs() const; // 0 while the length is unknown
     std::uint32_t PositionMs() const;
     int Mode() const; // kMediaModeStopped, kMediaModePlaying or kMediaModePaused
+    // Why the last play ended by itself with a failure: kMediaErrRead (the file), kMediaErrOutput (the output
+    // was lost); kMediaOk when it did not, and again from the next play on.
+    int Failure() const;
     SReplayGainTags GainTags() const; // of the track being heard
 
   private:
@@ -110,6 +114,7 @@ class CPlaybackDevice : public std::enable_shared_from_this<CPlaybackDevice>
         bool running = false; // the output is playing, so the clock carries heard forward (up to written)
         std::int64_t length = 0; // of the track being heard; IDecoder::kUnknownLength until its end
         SReplayGainTags gainTags; // of the same
+        int failure = 0; // see Failure()
     };
 
     CPlaybackDevice(std::shared_ptr<IDecoder> stream, std::shared_ptr<IAudioOutput> output);
@@ -130,7 +135,8 @@ class CPlaybackDevice : public std::enable_shared_from_this<CPlaybackDevice>
     std::int64_t HoldSound();
     std::int64_t Believable(std::int64_t heard);
     void Hold(int mode, std::int64_t frame);
-    void ReachEnd(int flags);
+    // failure: what Failure() says when flags is kMediaNotifyFailure.
+    void ReachEnd(int flags, int failure = kMediaErrRead);
     bool Known() const { return m_length != IDecoder::kUnknownLength; }
     void LoseOutput();
     void Notify(int flags);

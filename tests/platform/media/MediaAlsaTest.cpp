@@ -110,6 +110,7 @@ TEST(MediaAlsa, ASoundServerThatStopsMidPlayEndsThePlayWithoutAHang)
     server.Stop(SIGTERM);
     ASSERT_TRUE(WaitForMode(service, kMediaModeStopped, 5s));
     EXPECT_EQ(notices.WaitFor(1, 1s), std::vector<int>{kMediaNotifyFailure});
+    EXPECT_EQ(service.Status().error, kMediaErrOutput) << "the player must see why it stopped";
     // Later commands still answer; with no server, play cannot open the output.
     EXPECT_EQ(StatusMs(service, "length"), 10031);
     EXPECT_EQ(StatusMs(service, "position"), 10031);
@@ -121,6 +122,7 @@ TEST(MediaAlsa, ASoundServerThatStopsMidPlayEndsThePlayWithoutAHang)
     ASSERT_TRUE(again.Started());
     EXPECT_EQ(Send(service, "play mpeg from 0"), kMediaOk);
     EXPECT_TRUE(WaitUntil([&] { return StatusMs(service, "position") >= 300; }, 5s));
+    EXPECT_EQ(service.Status().error, kMediaOk);
     EXPECT_EQ(Send(service, "close mpeg"), kMediaOk);
 }
 
