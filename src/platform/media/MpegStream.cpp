@@ -33,6 +33,27 @@ std::int64_t LeadingTagSize(IByteInput &input)
     return 10 + body + ((header[5] & 0x10) ? 10 : 0);
 }
 
+// Whether every frame from the input's start has the format of the first: a walk over the frame headers,
+// decoding nothing. The handle is left open at some frame; the caller reopens it.
+bool OneFormatThroughout(mpg123_handle *mh)
+{
+    long rate = -1;
+    bool mono = false;
+    int err = MPG123_OK;
+    while ((err = mpg123_framebyframe_next(mh)) == MPG123_OK || err == MPG123_NEW_FORMAT) {
+        mpg123_frameinfo2 info{};
+        if (mpg123_info2(mh, &info) != MPG123_OK)
+            return false;
+        if (rate < 0) {
+            rate = info.rate;
+            mono = info.mode == MPG123_M_MONO;
+        } else if (info.rate != rate || (info.mode == MPG123_M_MONO) != mono) {
+            return false;
+        }
+    }
+    return err == MPG123_DONE;
+}
+
 // libmpg123 writes its complaints to standard error unless told not to, on every handle. A library must
 // not write to the terminal.
 void Quiet(mpg123_handle *mh)
@@ -73,7 +94,10 @@ ssize_t CMpegStream::ReadCallback(void *handle, void *dest, std::size_t count)
                 std::min<std::int64_t>(static_cast<std::int64_t>(count), reader.limit - position));
         }
     }
-    return reader.input->Read(dest, count);
+    const ssize_t n = reader.input->Read(dest, count);
+    if (n > 0)
+        reader.furthest = std::max(reader.furthest, reader.input->Position());
+    return n;
 }
 
 off_t CMpegStream::SeekCallback(void *handle, off_t offset, int whence)
@@ -168,11 +192,22 @@ int CMpegStream::Open(std::unique_ptr<IByteInput> input, std::unique_ptr<IDecode
     // the seek index, so seeks are exact and quick. An input that cannot seek cannot be scanned and gone back
     // over: its length stays unknown until it ends.
     if (seekable) {
+        s->m_reader.furthest = 0;
         if (mpg123_scan(mh) != MPG123_OK || cancelled())
             return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
-        const off_t length = mpg123_length(mh);
+        off_t length = mpg123_length(mh);
         if (length <= 0)
             return kMediaErrNotMpegAudio;
+        // The scan stopped well before the end: another stream follows, glued on. Where it is of the same
+        // format (MP3s joined with cat, each with its own Info header), the whole file plays; where the format
+        // changes, the stream ends there as the flag above makes it.
+        if (size >= 0 && s->m_reader.furthest < size - kEndTagsRead - kLargestFrame) {
+            const int joined = s->ReopenJoined(cancel);
+            if (joined != kMediaOk)
+                return joined;
+            if (const off_t whole = mpg123_length(mh); whole > length)
+                length = whole;
+        }
         s->m_length = length;
     }
     s->m_reader.cancel = nullptr;
@@ -180,6 +215,32 @@ int CMpegStream::Open(std::unique_ptr<IByteInput> input, std::unique_ptr<IDecode
     s->m_rate = static_cast<unsigned>(rate);
     s->m_channels = static_cast<unsigned>(channels);
     decoder = std::move(s);
+    return kMediaOk;
+}
+
+int CMpegStream::ReopenJoined(const std::atomic<bool> *cancel)
+{
+    mpg123_handle *mh = m_handle;
+    const auto reopen = [&](bool wholeFile) {
+        mpg123_close(mh);
+        // Each part's own encoder delay and padding cannot be trimmed where the library no longer follows the
+        // Info headers: the joined file is decoded frame for frame, so that its length, its seeks and what
+        // plays agree.
+        mpg123_param(mh, wholeFile ? MPG123_REMOVE_FLAGS : MPG123_ADD_FLAGS, MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS,
+                     0.0);
+        if (m_reader.input->Seek(0, SEEK_SET) != 0 || mpg123_open_handle(mh, &m_reader) != MPG123_OK)
+            return false;
+        return mpg123_scan(mh) == MPG123_OK;
+    };
+    const auto cancelled = [&] { return cancel != nullptr && cancel->load(); };
+    mpg123_close(mh);
+    mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_NO_FRANKENSTEIN, 0.0);
+    bool oneFormat = false;
+    if (m_reader.input->Seek(0, SEEK_SET) == 0 && mpg123_open_handle(mh, &m_reader) == MPG123_OK)
+        oneFormat = OneFormatThroughout(mh);
+    // Another format is never decoded: the flag stays, and guards the decoder's memory as it always has.
+    if (!reopen(oneFormat && !cancelled()) || cancelled())
+        return cancelled() ? kMediaErrRead : kMediaErrNotMpegAudio;
     return kMediaOk;
 }
 
@@ -210,8 +271,16 @@ long CMpegStream::Read(std::int16_t *dest, std::size_t maxFrames)
         if (err == MPG123_DONE)
             return 0;
         // A format notice carries no samples; the format is fixed, so it is the same one.
-        if (err == MPG123_NEW_FORMAT || err == MPG123_OK)
+        if (err == MPG123_OK)
             continue;
+        if (err == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(m_handle, &rate, &channels, &encoding);
+            if (rate != static_cast<long>(m_rate) || channels != static_cast<int>(m_channels))
+                return 0; // another stream glued on: the end of this one
+            continue;
+        }
         return -1;
     }
     return 0;

@@ -54,7 +54,11 @@ class CMpegStream final : public IDecoder
         std::int64_t limit = -1;
         std::int64_t endTags = 0; // where the tags at the end may start, fixed with limit
         const std::atomic<bool> *cancel = nullptr; // set only while the open runs
+        std::int64_t furthest = 0; // the furthest offset read, for the open to see where a scan stopped
     };
+    // Opens the file again, the whole of it where every frame has one format, else up to where the format
+    // changes, and scans it. kMediaOk, kMediaErrNotMpegAudio, or kMediaErrRead once cancel is set.
+    int ReopenJoined(const std::atomic<bool> *cancel);
     static ssize_t ReadCallback(void *handle, void *dest, std::size_t count);
     static off_t SeekCallback(void *handle, off_t offset, int whence);
 

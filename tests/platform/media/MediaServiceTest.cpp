@@ -542,3 +542,34 @@ TEST(MediaService, AStreamGluedToOneOfAnotherFormatDecodesSafelyFromTheMiddle)
             ASSERT_EQ(samples[i], 0x5A5A) << "written past the buffer, from " << from;
     }
 }
+
+// MP3s joined with cat, each part with its own Info header, play whole: the length counts every part, a seek
+// into a later part lands where a frame-for-frame decode of the whole file has those samples, and the play
+// from there runs to the file's end.
+TEST(MediaService, MP3sJoinedWithCatPlayWhole)
+{
+    ScratchDir dir("kestrofon-media");
+    const std::string part = ReadBytes(FixturePath("mpeg1-l3-cbr128.mp3")); // 1 s, with an Info header
+    const std::string joined = dir.Path("joined.mp3");
+    WriteBytes(joined, part + part + part);
+    const SDecoded reference = DecodeReference(joined, false);
+    std::unique_ptr<IDecoder> one, whole;
+    ASSERT_EQ(OpenDecoder(FixturePath("mpeg1-l3-cbr128.mp3"), one), kMediaOk);
+    ASSERT_EQ(OpenDecoder(joined, whole), kMediaOk);
+    EXPECT_GT(whole->LengthFrames(), 3 * one->LengthFrames() - 1152) << "every part counted";
+    EXPECT_EQ(static_cast<std::size_t>(whole->LengthFrames()), reference.Frames());
+
+    const std::int64_t from = whole->LengthFrames() * 5 / 6; // in the third part
+    ASSERT_TRUE(whole->Seek(from));
+    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> chunk(4096 * whole->Channels());
+    for (long n; (n = whole->Read(chunk.data(), 4096)) > 0;)
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + n * whole->Channels());
+    EXPECT_EQ(from + static_cast<std::int64_t>(samples.size() / whole->Channels()), whole->LengthFrames());
+    EXPECT_EQ(MaxDifference(samples, reference.samples, static_cast<std::size_t>(from) * whole->Channels()), 0);
+
+    CMediaService service(std::make_unique<CNullOutput>());
+    ASSERT_EQ(service.Open(joined), kMediaOk);
+    ASSERT_TRUE(service.Status().lengthMs.has_value());
+    EXPECT_GE(*service.Status().lengthMs, 3000u);
+}

@@ -54,14 +54,14 @@ long StatusMs(IPlayback &service, const std::string &item)
     return std::stol(reply);
 }
 
-SDecoded DecodeReference(const std::string &path)
+SDecoded DecodeReference(const std::string &path, bool gapless)
 {
     SDecoded out;
     int err = 0;
     mpg123_handle *mh = mpg123_new(nullptr, &err);
     if (mh == nullptr)
         return out;
-    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | (gapless ? MPG123_GAPLESS : 0), 0.0);
     const long *rates = nullptr;
     size_t count = 0;
     mpg123_rates(&rates, &count);

@@ -34,7 +34,8 @@ struct SDecoded {
     std::size_t Frames() const { return channels == 0 ? 0 : samples.size() / channels; }
     long LengthMs() const { return rate == 0 ? 0 : static_cast<long>(Frames() * 1000 / rate); }
 };
-SDecoded DecodeReference(const std::string &path);
+// Without gapless, every sample of every frame, as a joined file is played.
+SDecoded DecodeReference(const std::string &path, bool gapless = true);
 
 // Largest difference between a and b[offsetFrames * channels ...], over a's length (b must cover it);
 // -1 when b is too short.
