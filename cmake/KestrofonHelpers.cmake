@@ -9,9 +9,16 @@ function(kestrofon_add_folders root)
   endforeach()
 endfunction()
 
+# What every test's environment holds; a test that sets its own environment adds to this list.
+set(KESTROFON_TEST_ENVIRONMENT
+    "KESTROFON_FIXTURES=${KESTROFON_FIXTURES_DIR};KESTROFON_BIN_DIR=${CMAKE_BINARY_DIR}/bin;FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fonts.conf;QT_STYLE_OVERRIDE=Fusion;QT_QPA_PLATFORMTHEME=")
+
 # kestrofon_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS sound ...])
 # One GoogleTest program, run by ctest with the fixture folder in its
-# environment. Tests labelled "sound" need the private sound server.
+# environment, and with fonts of its own (tests/fonts.conf): a machine's
+# fonts, style and theme must not change what a test that compares pixels
+# sees. Tests labelled
+# "sound" need the private sound server.
 function(kestrofon_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -20,7 +27,7 @@ function(kestrofon_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KESTROFON_FIXTURES=${KESTROFON_FIXTURES_DIR};KESTROFON_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    ENVIRONMENT "${KESTROFON_TEST_ENVIRONMENT}"
     LABELS "${T_LABELS}"
     TIMEOUT 600)
 endfunction()

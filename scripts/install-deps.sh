@@ -20,8 +20,8 @@ run=(
   pulseaudio pulseaudio-utils libasound2-plugins
 )
 test=(
-  # the unit tests and the benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # the unit tests and the benchmarks; the one font the tests that compare pixels draw with (tests/fonts.conf)
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   # the desktop tests: a window tool, a session bus, MPRIS from outside, the installed files' validators
   xdotool x11-utils dbus-bin dbus-daemon libglib2.0-bin playerctl
   desktop-file-utils appstream man-db

@@ -259,8 +259,9 @@ void CPlaylistBox::paintEvent(QPaintEvent *event)
             DrawItem(painter, -1, kFocusChange, kFocused, ItemRect(0));
         return;
     }
-    const int first = std::max(TopIndex() + event->rect().top() / kEntryHeight, 0);
-    const int last = std::min(TopIndex() + event->rect().bottom() / kEntryHeight, count - 1);
+    const int height = MeasureItem();
+    const int first = std::max(TopIndex() + event->rect().top() / height, 0);
+    const int last = std::min(TopIndex() + event->rect().bottom() / height, count - 1);
     const int current = m_model.GetCurrent();
     for (int i = first; i <= last; ++i) {
         int action = kDrawEntire;
@@ -278,14 +279,15 @@ void CPlaylistBox::paintEvent(QPaintEvent *event)
 
 QRect CPlaylistBox::ItemRect(int index) const
 {
-    return QRect(0, (index - TopIndex()) * kEntryHeight, viewport()->width(), kEntryHeight);
+    const int height = MeasureItem();
+    return QRect(0, (index - TopIndex()) * height, viewport()->width(), height);
 }
 
 int CPlaylistBox::IndexAt(const QPoint &point) const
 {
     if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width())
         return -1;
-    const int index = TopIndex() + point.y() / kEntryHeight;
+    const int index = TopIndex() + point.y() / MeasureItem();
     return index < m_model.GetCount() ? index : -1;
 }
 
@@ -296,7 +298,7 @@ int CPlaylistBox::TopIndex() const
 
 int CPlaylistBox::VisibleRows() const
 {
-    return std::max(viewport()->height() / kEntryHeight, 1);
+    return std::max(viewport()->height() / MeasureItem(), 1);
 }
 
 void CPlaylistBox::EnsureVisible(int index)
@@ -326,7 +328,7 @@ void CPlaylistBox::resizeEvent(QResizeEvent *event)
 void CPlaylistBox::scrollContentsBy(int, int dy)
 {
     // Whole entries scroll; moving the pixels already there is the cheap part.
-    viewport()->scroll(0, dy * kEntryHeight);
+    viewport()->scroll(0, dy * MeasureItem());
 }
 
 void CPlaylistBox::OnPlaylistChanged(const PlaylistChange &change)
@@ -470,6 +472,16 @@ void CPlaylistBox::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+}
+
+// A new font may change the entries' height.
+void CPlaylistBox::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateScrollRange();
+        viewport()->update();
+    }
 }
 
 void CPlaylistBox::focusOutEvent(QFocusEvent *event)

@@ -15,6 +15,8 @@
 
 #include <QAbstractScrollArea>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -36,8 +38,11 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     CPlaylistBox(CPlaylistModel &model, QWidget *parent);
     ~CPlaylistBox() override;
 
-    // Every entry is this high, whatever the font.
-    int MeasureItem() const { return kEntryHeight; }
+    // Every entry is kEntryHeight high, or as high as a line of the font
+    // below its drop where the font is taller (Noto Sans, a large desktop
+    // font): a line's descenders must not run into the next entry, whose
+    // highlight would cut them off.
+    int MeasureItem() const { return std::max(kEntryHeight, fontMetrics().height() + kTextDrop); }
     // Paints one entry (index -1: only the focus of an empty list) into rect.
     void DrawItem(QPainter &painter, int index, int action, int state, const QRect &rect) const;
 
@@ -81,6 +86,7 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 

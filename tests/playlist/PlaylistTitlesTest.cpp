@@ -293,7 +293,7 @@ TEST(PlaylistTitles, TheWindowGrowsWithItsListAndButtonsAtTheBottomAndKeepsItsSi
         EXPECT_EQ(add->geometry(), add0.translated(200, 150));
         EXPECT_EQ(up->geometry(), up0.translated(0, 150));
         EXPECT_EQ(box->parentWidget()->height() - add->geometry().bottom(), bottomGap);
-        EXPECT_GT(box->viewport()->height() / CPlaylistBox::kEntryHeight, 16 + 8);
+        EXPECT_GT(box->viewport()->height() / box->MeasureItem(), 16 + 8);
         grownTo = dlg.size();
 
         // No smaller than the table makes it.

@@ -316,7 +316,7 @@ TEST(PlaylistBox, KeyboardAndMouseSelection)
     w.m_dlg->show();
     CPlaylistBox *box = w.m_dlg->ListBox();
     box->setFocus();
-    const int page = box->viewport()->height() / CPlaylistBox::kEntryHeight - 1;
+    const int page = box->viewport()->height() / box->MeasureItem() - 1;
     auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(box, k, mods); };
     auto click = [&](int row, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(box->viewport(), Qt::LeftButton, mods, box->ItemRect(row).center());
@@ -473,6 +473,9 @@ TEST(PlaylistBox, DrawsEntriesInTheSystemColoursWithTheTextTwoPixelsDown)
     EXPECT_EQ(box->TooltipText(1), QStringLiteral("/m/chosen.mp3"));
 }
 
+// Also in a font taller than an entry (Noto Sans, a large desktop font):
+// the entries grow to hold a line, so no entry's descenders run under the
+// next one.
 TEST(PlaylistBox, AHugeLineDrawsAsItsVisibleStart)
 {
     SPlaylistWindow w;
@@ -485,10 +488,18 @@ TEST(PlaylistBox, AHugeLineDrawsAsItsVisibleStart)
     w.m_dlg->show();
     CPlaylistBox *box = w.m_dlg->ListBox();
     box->clearFocus();
-    const QImage shot = Grab(box);
-    QImage first = shot.copy(box->ItemRect(0));
-    QImage second = shot.copy(box->ItemRect(1)).copy(QRect(0, 0, first.width(), first.height()));
-    EXPECT_EQ(first, second);
+    QFont tall = box->font();
+    tall.setPixelSize(22);
+    for (const QFont &font : {box->font(), tall}) {
+        box->setFont(font);
+        EXPECT_GE(box->ItemRect(0).height(), QFontMetrics(font).height() + CPlaylistBox::kTextDrop);
+        const QImage shot = Grab(box);
+        QImage first = shot.copy(box->ItemRect(0));
+        QImage second = shot.copy(box->ItemRect(1)).copy(QRect(0, 0, first.width(), first.height()));
+        if (const char *dump = std::getenv("KESTROFON_DUMP"))
+            shot.save(QString(dump) + QStringLiteral("/huge-%1.png").arg(font.pixelSize()));
+        EXPECT_EQ(first, second) << font.pixelSize();
+    }
 }
 
 TEST(PlaylistBox, EmptyListShowsItsFocusAtTheFirstPlace)
