@@ -128,10 +128,11 @@ void CTransport::FailOutput(int error)
 void CTransport::BeginTracking()
 {
     const SPlaybackStatus status = m_platform.m_media->Status();
-    TakeTrackLength(status);
+    const bool opened = TakeTrackLength(status);
     m_view.StartPositionTimer();
     m_view.Notify(IPlayerNotices::EChange::Track);
-    CheckPlaybackError(status);
+    if (!CheckPlaybackError(status) && opened)
+        PrepareContinuation();
 }
 
 // Reads the file's frames and tag into the track-information fields, and its

@@ -294,19 +294,15 @@ void CTransport::OnMediaNotice(int flags)
 // The end-of-track rule's choice, made while the last half second still plays: the same entry, the same
 // shuffle pick. Where the rule would stop, or the service cannot follow on (another rate or channel count,
 // a file that does not open), nothing is queued and the end test does what it always did.
-void CTransport::QueueContinuation()
+// The entry the end-of-track rule would start now (-1 on an emptied list) and its path, which is left empty
+// where the rule would stop. A shuffle pick moves the shuffle state on, as the rule's own pick would.
+int CTransport::ChooseContinuation(std::string &path)
 {
-    if (!m_state.m_gapless || !m_state.m_playing || m_state.m_paused || m_state.m_queuedIndex >= 0 ||
-        m_notifyTarget == nullptr)
-        return;
     const int n = m_list.GetCount();
-    const SPlayerState saved = m_state;
     int index = -1;
     if (m_state.m_shuffle && !m_state.m_repeatOne) {
-        if (n == 0 || (PickRandomQuiet(n) && !m_state.m_repeatAll)) {
-            m_state = saved;
-            return;
-        }
+        if (n == 0 || (PickRandomQuiet(n) && !m_state.m_repeatAll))
+            return -1;
         index = m_state.m_pickedIndex;
     } else {
         const int cur = m_list.GetCurrent();
@@ -317,10 +313,41 @@ void CTransport::QueueContinuation()
         else if (m_state.m_repeatAll && n > 0)
             index = 0;
         else
-            return;
+            return -1;
     }
     // Repeating one on an emptied list plays the path that played.
-    const std::string path = index >= 0 && index < n ? m_list.GetEntryText(index) : m_state.m_currentPath;
+    path = index >= 0 && index < n ? m_list.GetEntryText(index) : m_state.m_currentPath;
+    return index;
+}
+
+bool CTransport::GaplessCanFollow() const
+{
+    return m_state.m_gapless && m_state.m_playing && !m_state.m_paused && m_state.m_queuedIndex < 0 &&
+           m_notifyTarget != nullptr;
+}
+
+// As soon as the track's own open is done, the file the rule would start next is opened ahead, so that it
+// is ready at the end of decoding however busy the machine is. The rule is asked again then (the modes or
+// the list may change meanwhile); what was opened ahead serves only when it chooses the same file.
+void CTransport::PrepareContinuation()
+{
+    if (!GaplessCanFollow())
+        return;
+    const SPlayerState saved = m_state;
+    std::string path;
+    ChooseContinuation(path);
+    m_state = saved;
+    if (!path.empty())
+        m_platform.m_media->Prepare(path);
+}
+
+void CTransport::QueueContinuation()
+{
+    if (!GaplessCanFollow())
+        return;
+    const SPlayerState saved = m_state;
+    std::string path;
+    const int index = ChooseContinuation(path);
     if (path.empty() || m_platform.m_media->Continue(path, m_notifyTarget) != kMediaOk) {
         m_state = saved;
         return;

@@ -140,6 +140,9 @@ class CTransport
     void ChooseStepEntry(EStep step);
     void StartChosenEntry();
     void FlipMode(bool &flag);
+    int ChooseContinuation(std::string &path);
+    bool GaplessCanFollow() const;
+    void PrepareContinuation();
     void QueueContinuation();
     void ContinuationHeard();
     void StartQueuedEntry();

@@ -27,8 +27,11 @@ void CTransport::UpdatePosition()
         return;
     TakeLateTrackInfo();
     const SPlaybackStatus status = m_platform.m_media->Status();
-    if (m_state.m_trackLengthPending && TakeTrackLength(status))
+    if (m_state.m_trackLengthPending && TakeTrackLength(status)) {
         m_view.Notify(IPlayerNotices::EChange::Track); // the desktop hears the length that came late
+        if (status.error == kMediaOk)
+            PrepareContinuation();
+    }
     // An entry that failed is passed over by the end test below, as it reads ended at once; a failed output
     // has stopped the player.
     if (CheckPlaybackError(status) && !m_state.m_playing)

@@ -449,15 +449,16 @@ TEST(TransportRules, TheEndOfDecodingQueuesTheRulesNextEntry)
         int current;
         bool repeatOne, repeatAll, gapless;
         int continueResult;
-        int queued; // -1: nothing
+        int queued;   // -1: nothing
+        int prepared; // opened ahead once the track's own open is done; -1: nothing
     };
     const SCase cases[] = {
-        {"next", 0, false, false, true, kMediaOk, 1},
-        {"repeat one", 1, true, false, true, kMediaOk, 1},
-        {"repeat list at the last", 2, false, true, true, kMediaOk, 0},
-        {"stop at the last", 2, false, false, true, kMediaOk, -1},
-        {"setting off", 0, false, false, false, kMediaOk, -1},
-        {"another format", 0, false, false, true, kMediaErrNotReady, -1},
+        {"next", 0, false, false, true, kMediaOk, 1, 1},
+        {"repeat one", 1, true, false, true, kMediaOk, 1, 1},
+        {"repeat list at the last", 2, false, true, true, kMediaOk, 0, 0},
+        {"stop at the last", 2, false, false, true, kMediaOk, -1, -1},
+        {"setting off", 0, false, false, false, kMediaOk, -1, -1},
+        {"another format", 0, false, false, true, kMediaErrNotReady, -1, 1},
     };
     for (const SCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,6 +475,8 @@ TEST(TransportRules, TheEndOfDecodingQueuesTheRulesNextEntry)
             r.m_transport.ToggleRepeatAll();
         r.Reach(EState::Playing);
         const std::string before = r.m_transport.State().m_currentPath;
+        EXPECT_EQ(r.m_media->m_prepared,
+                  c.prepared < 0 ? Commands{} : Commands{r.m_list.GetEntryText(c.prepared)});
 
         r.m_transport.OnMediaNotice(kMediaNotifyDecoded);
         const bool asked = c.gapless && c.queued >= 0;

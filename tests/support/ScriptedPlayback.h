@@ -52,10 +52,13 @@ class CScriptedPlayback : public IPlayback
     {
         return Record("continue " + path, m_continueResult);
     }
+    // Kept apart from the calls: it changes nothing the rules see.
+    void Prepare(const std::string &path) override { m_prepared.push_back(path); }
 
     std::vector<std::string> Take() { return std::exchange(m_calls, {}); }
 
     mutable std::vector<std::string> m_calls;
+    std::vector<std::string> m_prepared;
     std::uint32_t m_lengthMs = 180000;
     std::uint32_t m_positionMs = 0;
     int m_mode = kMediaModePlaying;

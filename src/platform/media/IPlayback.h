@@ -86,6 +86,13 @@ class IPlayback
         return kMediaErrNotReady;
     }
 
+    // Opens path ahead of the Continue that will name it, so that the continuation is ready the moment the
+    // play's decoding ends however busy the machine is: a file opened only then may come too late to follow on.
+    // A Continue of this path takes what was prepared (waiting for it if its open is still under way); a
+    // Continue of another path opens that one as always. A later Prepare replaces this one, Open and Close drop
+    // it. Any thread; does no I/O on the caller's thread. A service that cannot prepare ignores it.
+    virtual void Prepare(const std::string &path) { (void)path; }
+
     // ReplayGain (see ReplayGain.h): applied to the decoded samples of every file opened or continued from
     // now on, and of the open one from its next decoded frames. Any thread; does no I/O and does not wait for
     // the device beyond a command under way. A service without a gain stage ignores it.

@@ -58,6 +58,39 @@ struct CMediaService::SCore {
     std::uint64_t commands = 0;
     std::shared_ptr<std::atomic<bool>> continuationCancel;
 
+    // A file opened ahead of its Continue (Prepare), and the Continue that waits for its open, if one does.
+    struct SPrepared {
+        std::string path;
+        std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+        bool done = false;
+        int result = kMediaOk;
+        std::unique_ptr<IDecoder> decoder;
+        IMediaNotifyTarget *notify = nullptr;
+        std::weak_ptr<CPlaybackDevice> device;
+        std::uint64_t commandsThen = 0;
+    };
+    std::shared_ptr<SPrepared> prepared;
+    std::shared_ptr<SPrepared> waiting; // taken by a Continue before its open ended
+
+    void DropPrepared()
+    {
+        if (prepared)
+            prepared->cancel->store(true);
+        prepared.reset();
+    }
+
+    // A continuation that waited for its prepared file: queued once that is open, unless the caller has moved
+    // on meanwhile (it then hears nothing, as with a continuation opened in the background).
+    void QueuePrepared(SPrepared &p)
+    {
+        if (ended || commands != p.commandsThen)
+            return;
+        const int result =
+            p.result == kMediaOk ? QueueContinuation(std::move(p.decoder), p.notify, p.device, p.commandsThen) : p.result;
+        if (result != kMediaOk && p.notify != nullptr)
+            p.notify->OnMediaProgress(kMediaNotifyNotContinued);
+    }
+
     void CountCommand()
     {
         ++commands;
@@ -215,6 +248,7 @@ int CMediaService::Open(const std::string &source)
         return kMediaErrAlreadyOpen;
     core.openError = kMediaOk;
     core.playError = kMediaOk;
+    core.DropPrepared();
     if (const int err = core.TakeOutput(); err != kMediaOk)
         return err;
     if (core.opening == EOpening::OnCaller) {
@@ -250,8 +284,10 @@ int CMediaService::Command(const SMediaCommand &command, IMediaNotifyTarget *not
             core.openError = kMediaOk;
         return err;
     }
-    if (command.kind == SMediaCommand::EKind::Close)
+    if (command.kind == SMediaCommand::EKind::Close) {
         core.playError = kMediaOk;
+        core.DropPrepared();
+    }
     return core.Execute(command, notify);
 }
 
@@ -323,6 +359,21 @@ int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
         m_core->CountCommand(); // only the latest continuation may be queued
         commandsThen = m_core->commands;
         m_core->continuationCancel = cancel;
+        // Opened ahead: queued now, or as soon as its open ends. The caller hears of a failure as it would of
+        // an open made now in the background.
+        if (const std::shared_ptr<SCore::SPrepared> p = m_core->prepared; p && p->path == path) {
+            m_core->prepared.reset();
+            p->notify = notify;
+            p->device = device;
+            p->commandsThen = commandsThen;
+            if (p->done) {
+                m_core->QueuePrepared(*p);
+            } else {
+                m_core->waiting = p; // the open's thread queues it; a command meanwhile stops that open
+                m_core->continuationCancel = p->cancel;
+            }
+            return kMediaOk;
+        }
     }
     if (m_core->opening == EOpening::InBackground) {
         try {
@@ -350,6 +401,41 @@ int CMediaService::Continue(const std::string &path, IMediaNotifyTarget *notify)
         return err;
     std::lock_guard lock(m_core->mutex);
     return m_core->QueueContinuation(std::move(stream), notify, device, commandsThen);
+}
+
+void CMediaService::Prepare(const std::string &path)
+{
+    if (m_core->opening != EOpening::InBackground)
+        return;
+    auto prepared = std::make_shared<SCore::SPrepared>();
+    prepared->path = path;
+    {
+        std::lock_guard lock(m_core->mutex);
+        if (m_core->prepared && m_core->prepared->path == path)
+            return; // under way or done already
+        m_core->DropPrepared();
+        m_core->prepared = prepared;
+    }
+    try {
+        std::thread([core = m_core, prepared] {
+            std::unique_ptr<IDecoder> decoder;
+            const int result = core->OpenStream(prepared->path, decoder, prepared->cancel.get());
+            std::lock_guard lock(core->mutex);
+            if (core->ended || (core->prepared != prepared && core->waiting != prepared))
+                return; // replaced or dropped: what was opened closes here
+            prepared->done = true;
+            prepared->result = result;
+            prepared->decoder = std::move(decoder);
+            if (core->waiting == prepared) {
+                core->waiting.reset();
+                core->QueuePrepared(*prepared);
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        std::lock_guard lock(m_core->mutex);
+        if (m_core->prepared == prepared)
+            m_core->prepared.reset(); // no thread to spare: the Continue opens it as before
+    }
 }
 
 void CMediaService::SetReplayGain(const SReplayGainSetting &setting)

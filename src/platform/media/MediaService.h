@@ -56,6 +56,8 @@ class CMediaService final : public IPlayback
     // Opens path (on the caller's thread, or in the background), then queues it on the device (see
     // IPlayback::Continue).
     int Continue(const std::string &path, IMediaNotifyTarget *notify) override;
+    // Opens path on a thread of its own when the service opens in the background; ignored otherwise.
+    void Prepare(const std::string &path) override;
     void SetReplayGain(const SReplayGainSetting &setting) override;
     SReplayGainTags TrackGain() const override;
 
