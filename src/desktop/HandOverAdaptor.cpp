@@ -9,10 +9,8 @@ CHandOverAdaptor::CHandOverAdaptor(QObject *object, CMprisService &service)
 
 void CHandOverAdaptor::Open(const QByteArrayList &Entries, bool Play)
 {
-    if (!m_budget.Take()) {
-        CDBusCallHolder::RefuseOverBudget(this);
+    if (!CDBusCallHolder::Admit(this))
         return;
-    }
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(Entries.size()));
     for (const QByteArray &entry : Entries)
@@ -22,8 +20,6 @@ void CHandOverAdaptor::Open(const QByteArrayList &Entries, bool Play)
 
 void CHandOverAdaptor::Activate(const QString &Token)
 {
-    if (m_budget.Take())
+    if (CDBusCallHolder::Admit(this))
         m_service.Activate(Token);
-    else
-        CDBusCallHolder::RefuseOverBudget(this);
 }

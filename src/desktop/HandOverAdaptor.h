@@ -3,7 +3,6 @@
 // the running one. Paths travel as byte arrays, so every file name arrives
 // byte for byte.
 
-#include "desktop/CallBudget.h"
 #include "desktop/DBusCallHolder.h"
 
 #include <QByteArrayList>
@@ -27,5 +26,4 @@ class CHandOverAdaptor : public QDBusAbstractAdaptor
 
   private:
     CMprisService &m_service;
-    CCallBudget m_budget{CDBusCallHolder::kCallsPerSecond, CDBusCallHolder::kCallBurst};
 };

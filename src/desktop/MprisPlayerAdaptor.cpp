@@ -17,11 +17,15 @@ QString CMprisPlayerAdaptor::LoopStatus() const
 {
     return m_service.LoopStatus();
 }
-// A property set has no reply of its own to refuse with: one over the budget changes nothing.
+// A status MPRIS does not name is refused; the mode stays.
 void CMprisPlayerAdaptor::SetLoopStatus(const QString &status)
 {
-    if (m_budget.Take())
-        m_service.SetLoopStatus(status);
+    if (status != QLatin1String("None") && status != QLatin1String("Track") && status != QLatin1String("Playlist")) {
+        if (CDBusCallHolder *holder = CDBusCallHolder::Of(this))
+            holder->Refuse(QStringLiteral("LoopStatus is None, Track or Playlist, not %1").arg(status.left(100)));
+        return;
+    }
+    m_service.SetLoopStatus(status);
 }
 bool CMprisPlayerAdaptor::Shuffle() const
 {
@@ -29,8 +33,7 @@ bool CMprisPlayerAdaptor::Shuffle() const
 }
 void CMprisPlayerAdaptor::SetShuffle(bool on)
 {
-    if (m_budget.Take())
-        m_service.SetShuffle(on);
+    m_service.SetShuffle(on);
 }
 QVariantMap CMprisPlayerAdaptor::Metadata() const
 {
@@ -42,8 +45,7 @@ double CMprisPlayerAdaptor::Volume() const
 }
 void CMprisPlayerAdaptor::SetVolume(double volume)
 {
-    if (m_budget.Take())
-        m_service.SetVolume(volume);
+    m_service.SetVolume(volume);
 }
 qlonglong CMprisPlayerAdaptor::Position() const
 {
@@ -121,12 +123,4 @@ void CMprisPlayerAdaptor::OpenUri(const QString &Uri)
         return;
     if (CDBusCallHolder *holder = CDBusCallHolder::Of(this))
         holder->Refuse(problem);
-}
-
-bool CMprisPlayerAdaptor::Admit()
-{
-    if (m_budget.Take())
-        return true;
-    CDBusCallHolder::RefuseOverBudget(this);
-    return false;
 }

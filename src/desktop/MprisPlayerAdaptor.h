@@ -1,10 +1,10 @@
 #pragma once
 // org.mpris.MediaPlayer2.Player: the transport, the modes, the track and the
 // volume, each forwarded to the service, which drives the player. What changes
-// the player is taken within a budget of calls (CallBudget.h); what only
-// reads it is not.
+// the player is taken within its caller's budget of calls (CallBudget.h);
+// what only reads it is not. Properties are set through
+// CDBusPropertiesAdaptor, which checks the value's type and the budget first.
 
-#include "desktop/CallBudget.h"
 #include "desktop/DBusCallHolder.h"
 
 #include <QDBusAbstractAdaptor>
@@ -69,8 +69,7 @@ class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
 
   private:
     CMprisService &m_service;
-    CCallBudget m_budget{CDBusCallHolder::kCallsPerSecond, CDBusCallHolder::kCallBurst};
 
     // False, with the caller refused, when the call is over the budget.
-    bool Admit();
+    bool Admit() { return CDBusCallHolder::Admit(this); }
 };

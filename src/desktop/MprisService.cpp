@@ -2,6 +2,7 @@
 
 #include "app/PlayerDlg.h"
 #include "desktop/CoverArt.h"
+#include "desktop/DBusPropertiesAdaptor.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/HandOverAdaptor.h"
 #include "desktop/MprisPlayerAdaptor.h"
@@ -40,6 +41,7 @@ CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
     qDBusRegisterMetaType<QByteArrayList>();
     new CMprisRootAdaptor(m_root.get(), *this);
     m_playerAdaptor = new CMprisPlayerAdaptor(m_root.get(), *this);
+    new CDBusPropertiesAdaptor(m_root.get());
     new CHandOverAdaptor(m_handOver.get(), *this);
 
     m_volume = std::make_unique<CMasterVolume>(*player.Platform().m_mixer);
@@ -382,6 +384,7 @@ void CMprisService::ReadCover()
         }
         if (file.isEmpty())
             return;
+        TrimCoverCache(folder, file); // here, off the window's thread: it reads the whole folder
         const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
         QMetaObject::invokeMethod(
             this,

@@ -6,14 +6,21 @@
 #include "desktop/CallBudget.h"
 #include "desktop/DBusCallHolder.h"
 #include "desktop/CommandLine.h"
+#include "desktop/CoverArt.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/MprisService.h"
 #include "desktop/OpenFiles.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QUrl>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 
@@ -22,6 +29,8 @@
 #include <limits>
 #include <optional>
 #include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -29,6 +38,28 @@ SCommandLine Parse(std::vector<const char *> args)
 {
     args.insert(args.begin(), "kestrofon");
     return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+// A PNG of noise, which does not compress: a few kilobytes.
+std::string NoisePng(int side = 48)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+QStringList CacheFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 } // namespace
 
@@ -380,6 +411,34 @@ TEST(CallBudget, ABurstThenTheSteadyRate)
     EXPECT_EQ(takes(1), 1);
 }
 
+// Each caller spends its own budget; the table of callers stays bounded, forgetting first the callers whose
+// budget has filled up again (they lose nothing by it).
+TEST(CallBudget, EachCallerHasItsOwnAndTheTableIsBounded)
+{
+    CCallBudget::Clock::time_point now{};
+    CCallerBudgets budgets(10, 3, 4, [&now] { return now; });
+    const auto takes = [&budgets](const std::string &caller, int calls) {
+        int taken = 0;
+        for (int i = 0; i < calls; ++i)
+            taken += budgets.Take(caller) ? 1 : 0;
+        return taken;
+    };
+    EXPECT_EQ(takes(":1.1", 10), 3);
+    EXPECT_EQ(takes(":1.2", 10), 3) << "another caller is not refused for the first one's calls";
+    EXPECT_EQ(takes(":1.1", 1), 0);
+
+    now += std::chrono::seconds(1); // :1.1 and :1.2 full again: the same as new
+    EXPECT_EQ(takes(":1.3", 3), 3);
+    EXPECT_EQ(takes(":1.4", 3), 3);
+    EXPECT_EQ(takes(":1.5", 3), 3);
+    EXPECT_LE(budgets.Callers(), 4u);
+    // Full of callers still spending: the least recent goes, never the table's bound.
+    for (int i = 0; i < 100; ++i)
+        budgets.Take(":2." + std::to_string(i));
+    EXPECT_LE(budgets.Callers(), 4u);
+    EXPECT_EQ(takes(":2.99", 5), 2) << "the latest caller keeps what it spent";
+}
+
 // A client flooding the bus with track changes is refused beyond the budget at once; the player keeps
 // answering and takes calls again once the flood stops.
 TEST(MprisFlood, CallsOverTheBudgetAreRefusedAndThePlayerKeepsAnswering)
@@ -429,4 +488,247 @@ TEST(MprisFlood, CallsOverTheBudgetAreRefusedAndThePlayerKeepsAnswering)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(again.isError()) << again.error().message().toStdString();
     QDBusConnection::disconnectFromBus("kestrofon-flood");
+}
+
+// Only what reads as a picture is written and named: a bare signature or a header cut short is none.
+TEST(CoverArt, OnlyAPictureIsCached)
+{
+    ScratchDir dir("kestrofon-cover");
+    const QString folder = QString::fromStdString(dir.Path("cache"));
+    const std::string png = NoisePng();
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool named;
+    } cases[] = {
+        {"a PNG", png, true},
+        {"the PNG signature alone", png.substr(0, 8), false},
+        {"a PNG cut inside its header", png.substr(0, 20), false},
+        {"a JPEG marker alone", std::string("\xff\xd8\xff\xe0", 4), false},
+        {"no known kind", "plain text, long enough to be something", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = CoverFile(c.bytes, folder);
+        EXPECT_EQ(!file.isEmpty(), c.named);
+        if (c.named) {
+            EXPECT_EQ(ReadBytes(file.toStdString()), c.bytes);
+        }
+    }
+    EXPECT_EQ(CacheFiles(folder).size(), 1);
+}
+
+// A disk that takes only part of the picture (the file size limit here stands for a full disk: the writes
+// fail the same way, with no file system to mount) leaves no file, and no name is given.
+TEST(CoverArt, APictureTheDiskCannotTakeWholeIsNotNamed)
+{
+    ScratchDir dir("kestrofon-cover");
+    const QString folder = QString::fromStdString(dir.Path("cache"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string png = NoisePng();
+    ASSERT_GT(png.size(), 1000u);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    for (rlim_t limit : {rlim_t(0), rlim_t(500)}) {
+        SCOPED_TRACE(limit);
+        rlimit small = before;
+        small.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString file = CoverFile(png, folder);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_TRUE(file.isEmpty()) << file.toStdString() << " holds " << QFileInfo(file).size() << " bytes";
+        EXPECT_TRUE(CacheFiles(folder).isEmpty()) << CacheFiles(folder).join(' ').toStdString();
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(CoverFile(png, folder).isEmpty()) << "with room again, the picture is written";
+}
+
+// The cache keeps the newest pictures within a count and a size; the one just named stays.
+TEST(CoverArt, TheCacheKeepsTheRecentlyUsedWithinItsBounds)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir("kestrofon-cover");
+    const QString folder = QString::fromStdString(dir.Path());
+    const auto age = [&](const std::string &name, int hours) {
+        fs::last_write_time(dir.Path(name), fs::file_time_type::clock::now() - std::chrono::hours(hours));
+    };
+    for (int i = 0; i < 10; ++i) { // cover-0 the oldest
+        dir.Write("cover-" + std::to_string(i) + ".png", std::string(1000, 'x'));
+        age("cover-" + std::to_string(i) + ".png", 20 - i);
+    }
+    dir.Write("notes.txt", "not the cache's");
+    age("notes.txt", 100);
+
+    TrimCoverCache(folder, folder + "/cover-0.png", 4, 1'000'000);
+    EXPECT_EQ(CacheFiles(folder), QStringList({"cover-0.png", "cover-7.png", "cover-8.png", "cover-9.png", "notes.txt"}));
+    TrimCoverCache(folder, {}, 100, 2500);
+    EXPECT_EQ(CacheFiles(folder), QStringList({"cover-8.png", "cover-9.png", "notes.txt"}));
+}
+
+// The service trims the cache as it names a track's picture.
+TEST_F(MprisServiceTest, ThePlayingTracksPictureIsNamedAndTheCacheTrimmed)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir("kestrofon-cover");
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.Path()));
+    fs::create_directories(dir.Path("kestrofon"));
+    for (int i = 0; i < kCoverCacheFiles + 20; ++i) {
+        const std::string name = dir.Write("kestrofon/cover-old-" + std::to_string(i) + ".png", "x");
+        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    h.SetEntries({Fixture("tags/picture.mp3")});
+    service.Play();
+    QString art;
+    for (int i = 0; i < 500 && art.isEmpty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QApplication::processEvents();
+        art = service.Metadata().value("mpris:artUrl").toString();
+    }
+    qputenv("XDG_CACHE_HOME", before);
+    ASSERT_FALSE(art.isEmpty());
+    const QString file = QUrl(art).toLocalFile();
+    EXPECT_TRUE(QFileInfo(file).size() > 8);
+    EXPECT_EQ(CacheFiles(QString::fromStdString(dir.Path("kestrofon"))).size(), kCoverCacheFiles);
+    EXPECT_TRUE(CacheFiles(QString::fromStdString(dir.Path("kestrofon"))).contains(QFileInfo(file).fileName()));
+}
+
+namespace
+{
+// A call from client to the service on bus, waited for; the error's name, empty when it was taken.
+QString CallOver(QDBusConnection &client, const QDBusConnection &bus, const QString &interface, const QString &method,
+                 const QVariantList &arguments, QVariant *reply = nullptr)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
+                                                       interface, method);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = client.asyncCall(call);
+    while (!pending.isFinished())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (pending.isError())
+        return pending.error().name();
+    if (reply != nullptr && !pending.reply().arguments().isEmpty())
+        *reply = pending.reply().arguments().constFirst();
+    return {};
+}
+} // namespace
+
+// Properties set over the bus: a value of another D-Bus type than the property's is refused with InvalidArgs
+// and changes nothing; the right type is taken; reads answer as before.
+TEST(MprisBus, PropertySetsAreCheckedForTheirType)
+{
+    if (!std::getenv("KESTROFON_PRIVATE_BUS"))
+        GTEST_SKIP() << "only on a private session bus";
+    SPlayerHarness h;
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("id3v1-1.mp3")});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    CMprisService service(h.Player(), bus);
+    ASSERT_TRUE(service.RegisterObjects());
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-properties");
+    ASSERT_TRUE(client.isConnected());
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString player = QString::fromLatin1(CMprisService::kPlayerInterface);
+    const auto set = [&](const char *name, const QVariant &value, const QString &interface = {}) {
+        return CallOver(client, bus, properties, "Set",
+                        {interface.isNull() ? player : interface, QString::fromLatin1(name),
+                         QVariant::fromValue(QDBusVariant(value))});
+    };
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const double volume = service.Volume();
+
+    const struct {
+        const char *name;
+        QVariant value;
+        QString error;
+    } cases[] = {
+        {"Shuffle", QStringLiteral("true"), invalid},
+        {"Shuffle", QVariant(int(1)), invalid},
+        {"Shuffle", QVariant(uint(1)), invalid},
+        {"Volume", QVariant(true), invalid},
+        {"Volume", QVariant(int(1)), invalid},
+        {"LoopStatus", QVariant(int(3)), invalid},
+        {"LoopStatus", QVariant::fromValue(QStringList{"Track"}), invalid},
+        {"LoopStatus", QStringLiteral("Sometimes"), invalid},
+        {"PlaybackStatus", QStringLiteral("Playing"), QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly")},
+        {"NoSuchProperty", QVariant(true), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + c.value.toString().toStdString() + " (" + c.value.typeName() + ")");
+        EXPECT_EQ(set(c.name, c.value).toStdString(), c.error.toStdString());
+    }
+    EXPECT_FALSE(h.Player().State().m_shuffle);
+    EXPECT_EQ(service.LoopStatus(), "None");
+    EXPECT_EQ(service.Volume(), volume);
+    EXPECT_EQ(set("Fullscreen", QStringLiteral("yes"), "org.mpris.MediaPlayer2").toStdString(), invalid.toStdString());
+
+    // The right types.
+    EXPECT_EQ(set("Shuffle", true), "");
+    EXPECT_TRUE(h.Player().State().m_shuffle);
+    EXPECT_EQ(set("LoopStatus", QStringLiteral("Playlist")), "");
+    EXPECT_EQ(service.LoopStatus(), "Playlist");
+    EXPECT_EQ(set("Volume", 0.5), "");
+    EXPECT_EQ(set("Shuffle", false, QString("")), "") << "an empty interface names the property's own";
+    EXPECT_FALSE(h.Player().State().m_shuffle);
+
+    // Reads.
+    QVariant got;
+    EXPECT_EQ(CallOver(client, bus, properties, "Get", {player, QStringLiteral("LoopStatus")}, &got), "");
+    EXPECT_EQ(got.value<QDBusVariant>().variant().toString(), "Playlist");
+    EXPECT_EQ(CallOver(client, bus, properties, "Get", {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")}, &got), "");
+    EXPECT_EQ(got.value<QDBusVariant>().variant().toString(), "Kestrofon");
+    EXPECT_EQ(CallOver(client, bus, properties, "GetAll", {player}, &got), "");
+    const QVariantMap all = qdbus_cast<QVariantMap>(got);
+    EXPECT_TRUE(all.contains("Metadata") && all.contains("CanControl") && all.contains("Shuffle")) << all.keys().join(' ').toStdString();
+    EXPECT_FALSE(all.contains("objectName"));
+    EXPECT_EQ(CallOver(client, bus, properties, "Get", {QStringLiteral("org.example.None"), QStringLiteral("Shuffle")}),
+              "org.freedesktop.DBus.Error.UnknownInterface");
+    // The interface is described once.
+    EXPECT_EQ(CallOver(client, bus, "org.freedesktop.DBus.Introspectable", "Introspect", {}, &got), "");
+    EXPECT_EQ(got.toString().count("interface name=\"org.freedesktop.DBus.Properties\""), 1) << got.toString().toStdString();
+    QDBusConnection::disconnectFromBus("kestrofon-properties");
+}
+
+// Five clients flooding the player with calls spend their own budgets: a polite client among them is answered.
+TEST(MprisFlood, FloodingClientsDoNotStarveAPoliteOne)
+{
+    if (!std::getenv("KESTROFON_PRIVATE_BUS"))
+        GTEST_SKIP() << "only on a private session bus";
+    SPlayerHarness h;
+    h.SetEntries({Fixture("mpeg1-l3-cbr128.mp3"), Fixture("id3v1-1.mp3")});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    CMprisService service(h.Player(), bus);
+    ASSERT_TRUE(service.RegisterObjects());
+    std::vector<QDBusConnection> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kestrofon-client-%1").arg(i)));
+        ASSERT_TRUE(clients.back().isConnected());
+    }
+    QDBusConnection &polite = clients.back();
+    const auto call = [&](const char *method) {
+        return QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
+                                              QString::fromLatin1(CMprisService::kPlayerInterface), QString::fromLatin1(method));
+    };
+    std::vector<QDBusPendingCall> flood;
+    std::vector<QDBusPendingCall> answers;
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < 5; ++i)
+            flood.push_back(clients[i].asyncCall(call(round % 2 ? "Next" : "Previous")));
+        if (round % 60 == 59) // a call a second or so, late in each burst of the flood
+            answers.push_back(polite.asyncCall(call("PlayPause")));
+    }
+    int refused = 0;
+    for (QDBusPendingCall &reply : flood) {
+        while (!reply.isFinished())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        refused += reply.isError() ? 1 : 0;
+    }
+    EXPECT_GT(refused, 0) << "the flood is over its budget";
+    for (QDBusPendingCall &reply : answers) {
+        while (!reply.isFinished())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(reply.isError()) << reply.error().message().toStdString();
+    }
+    for (int i = 0; i < 6; ++i)
+        QDBusConnection::disconnectFromBus(QStringLiteral("kestrofon-client-%1").arg(i));
 }

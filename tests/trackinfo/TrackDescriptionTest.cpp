@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -180,4 +182,56 @@ TEST(TrackDescription, ManyThreadsDescribeAtOnce)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(faults, std::vector<int>(4, 0));
+}
+
+// A picture over the limit is refused from its frame's size, before it is read: the rest of the tag and the
+// audio after it are read as usual, and memory does not grow by the picture (TagLib alone would read the
+// whole tag and copy its frames). The picture's bytes are a hole in the file, so it costs no disk.
+TEST(TrackDescription, APictureOverTheLimitIsNeverRead)
+{
+    ScratchDir dir("kestrofon-describe");
+    const std::string audio = ReadBytes(Fixture("mpeg1-l3-cbr128.mp3"));
+    const std::string frames = audio.substr(0, audio.size() - 128);
+    const std::string plain = dir.Write("plain.mp3", frames);
+
+    constexpr std::uint32_t kPicture = 64u << 20;
+    const std::string pictureStart = std::string("\0image/png\0\x03\0", 13) + "\x89PNG\r\n\x1a\n";
+    const auto frameHeader = [](const std::string &id, std::uint32_t size) {
+        std::string h = id;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            h += static_cast<char>((size >> shift) & 0xFF);
+        return h + std::string(2, '\0');
+    };
+    const std::string title = Id3v2Tag({{"TIT2", "Big Picture"}});
+    const std::string artist = Id3v2Tag({{"TPE1", "After The Picture"}}).substr(10);
+    const std::string before = title.substr(10) + frameHeader("APIC", kPicture) + pictureStart;
+    const std::uint64_t pictureEnd = 10 + title.size() - 10 + 10 + kPicture;
+    const std::uint32_t body = static_cast<std::uint32_t>(pictureEnd - 10 + artist.size());
+    const std::string path = dir.Path("big-picture.mp3");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const auto put = [fd](const std::string &bytes, std::uint64_t at) {
+        return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(bytes.size());
+    };
+    ASSERT_TRUE(put(Id3v2Header(body) + before, 0));
+    ASSERT_TRUE(put(artist, pictureEnd));
+    ASSERT_TRUE(put(frames, pictureEnd + artist.size()));
+    ::close(fd);
+
+    const auto peakKb = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long startKb = peakKb();
+    for (bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture);
+        const STrackDescription d = DescribeTrack(path, withPicture);
+        EXPECT_EQ(d.title, "Big Picture");
+        EXPECT_EQ(d.artist, "After The Picture");
+        EXPECT_TRUE(d.picture.empty());
+        EXPECT_TRUE(d.pictureMime.empty());
+        EXPECT_NEAR(d.lengthMs, DescribeTrack(plain).lengthMs, 30);
+    }
+    EXPECT_LT(peakKb() - startKb, 16 * 1024) << "the peak grew by " << (peakKb() - startKb) / 1024 << " MB";
 }
