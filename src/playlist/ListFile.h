@@ -18,8 +18,9 @@ std::string ListFilePathFor(const char *xdgDataHome, const char *home);
 std::string DefaultListFilePath();
 
 // Makes folder and any missing parents (new ones private to the user).
-// True when folder then exists as a folder.
-bool MakeFolders(std::string_view folder);
+// True when folder then exists as a folder. On failure errno says why, and
+// notMade (may be null) names the folder that could not be made.
+bool MakeFolders(std::string_view folder, std::string *notMade = nullptr);
 
 // The largest playlist file read: far beyond any real list (about ten million
 // entries), far below what would exhaust memory.
@@ -38,6 +39,15 @@ bool ReadListFile(const std::string &path, std::string &content);
 // kept. False on failure, in which case the old file is as it was and no
 // temporary file is left behind.
 bool WriteFileAtomically(const std::string &path, std::string_view content);
+
+// Removes the temporary files that saves of the file at path left behind when
+// their process was killed half-way (".<name>.tmp-<pid>-…" beside the file a
+// save replaces). One is kept while the process its name gives may still be
+// writing it: a live process of this program (named "kestrofon", or as this
+// process is) that started before the file was last written; a pid that has
+// been reused since names a process that started later. Returns how many
+// were removed.
+int RemoveStaleTempFiles(const std::string &path);
 
 // Moves the file at path out of the way to "<path><suffix>", or "<path><suffix>.N" with the first N from 1
 // that names nothing yet. Returns the new path, or an empty string when it could not be moved.

@@ -269,6 +269,20 @@ void CPlaylistDlg::keyPressEvent(QKeyEvent *event)
 void CPlaylistDlg::OnInitDialog()
 {
     m_store.LoadListFile();
+    if (!m_store.ListFileKeptElsewhere())
+        return;
+    // A lock cannot be waited on without a thread blocked in it; a look now and then costs next to nothing.
+    m_listFileLook.setInterval(kListFileLookMs);
+    connect(&m_listFileLook, &QTimer::timeout, this, [this] { TakeOverListFile(); });
+    m_listFileLook.start();
+}
+
+bool CPlaylistDlg::TakeOverListFile()
+{
+    if (!m_store.TakeOverListFile())
+        return false;
+    m_listFileLook.stop();
+    return true;
 }
 
 void CPlaylistDlg::OnCommand(int id)
@@ -390,9 +404,12 @@ void CPlaylistDlg::SaveListFileOrSay()
     errno = 0;
     if (m_store.SaveListFile() || m_store.ListFileKeptElsewhere()) // the latter said once when found
         return;
+    const int error = errno;
     const std::string &path = m_store.GetListFilePath();
-    std::fprintf(stderr, "kestrofon: could not write the list file %s: %s\n", path.c_str(),
-                 FailureReason(errno, path).toLocal8Bit().constData());
+    const std::string why = m_store.WhyListFileNotSaved().empty()
+                                ? FailureReason(error, path).toLocal8Bit().toStdString()
+                                : m_store.WhyListFileNotSaved();
+    std::fprintf(stderr, "kestrofon: could not write the list file %s: %s\n", path.c_str(), why.c_str());
 }
 
 void CPlaylistDlg::ShowFailure(const QString &title, const QString &what, const std::string &path,

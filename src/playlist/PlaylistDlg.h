@@ -18,6 +18,7 @@
 #include <QDialog>
 
 #include <QRect>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -53,8 +54,14 @@ class CPlaylistDlg : public QDialog
                  CEntryDescriptions::Describer describer = {});
     ~CPlaylistDlg() override;
 
-    // Loads the list file; run once when the window is set up.
+    // Loads the list file; run once when the window is set up. When another
+    // player keeps it, the window looks every few seconds whether that one
+    // has let it go, and takes it over then (see TakeOverListFile).
     void OnInitDialog();
+    // Takes the list file over from a player that has let it go (see
+    // CPlaylistStore::TakeOverListFile); stops looking once it is this one's.
+    bool TakeOverListFile();
+    static constexpr int kListFileLookMs = 2000;
     // A command of the buttons or the menu, by id; unknown ids do nothing.
     void OnCommand(int id);
 
@@ -135,4 +142,5 @@ class CPlaylistDlg : public QDialog
     QString m_settingsPath;
     QAction *m_showTitles = nullptr;
     QAction *m_showPaths = nullptr;
+    QTimer m_listFileLook; // while another player keeps the list file
 };

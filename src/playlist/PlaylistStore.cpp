@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/file.h>
@@ -23,28 +24,60 @@ CPlaylistStore::~CPlaylistStore()
         ::close(m_lockFd); // lets the lock go
 }
 
+int CPlaylistStore::TryLock()
+{
+    const std::string lockPath = m_listFilePath + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return -1; // a folder where nothing can be made: saving fails there anyway and says so
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        return 1;
+    }
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? 0 : -1; // else a file system without locks: behave as one player would
+}
+
 void CPlaylistStore::TakeListFileLock()
 {
     if (m_lockTried)
         return;
     m_lockTried = true;
-    const std::string lockPath = m_listFilePath + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return; // a folder where nothing can be made: saving fails there anyway and says so
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        m_lockFd = fd;
+    if (TryLock() != 0)
         return;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (error != EWOULDBLOCK)
-        return; // a file system without locks: behave as one player would
     m_keptElsewhere = true;
     std::fprintf(stderr,
                  "kestrofon: another player keeps the list file %s; the changes made in this one are not saved to "
                  "it\n",
                  m_listFilePath.c_str());
+}
+
+bool CPlaylistStore::RetakeLock()
+{
+    if (!m_keptElsewhere)
+        return true;
+    const int errorBefore = errno;
+    const int taken = TryLock();
+    errno = errorBefore;
+    if (taken == 0)
+        return false;
+    m_keptElsewhere = false;
+    m_heldBack = false; // the save that follows writes the whole list
+    RemoveStaleTempFiles(m_listFilePath);
+    std::fprintf(stderr, "kestrofon: the other player has let the list file %s go; this one keeps it now\n",
+                 m_listFilePath.c_str());
+    return true;
+}
+
+bool CPlaylistStore::TakeOverListFile()
+{
+    const bool heldBack = m_heldBack;
+    if (!RetakeLock())
+        return false;
+    if (heldBack)
+        SaveListFile();
+    return true;
 }
 
 bool CPlaylistStore::LoadList(const std::string &path)
@@ -74,6 +107,8 @@ bool CPlaylistStore::LoadListFile()
 {
     MakeFolders(FolderOfListPath(m_listFilePath));
     TakeListFileLock();
+    if (!m_keptElsewhere)
+        RemoveStaleTempFiles(m_listFilePath);
     struct stat st = {};
     const bool existed = ::lstat(m_listFilePath.c_str(), &st) == 0;
     const bool ok = LoadList(m_listFilePath);
@@ -83,10 +118,20 @@ bool CPlaylistStore::LoadListFile()
 
 bool CPlaylistStore::SaveListFile()
 {
-    MakeFolders(FolderOfListPath(m_listFilePath));
-    TakeListFileLock();
-    if (ListFileKeptElsewhere())
+    m_notSaved.clear();
+    std::string notMade;
+    if (!MakeFolders(FolderOfListPath(m_listFilePath), &notMade)) {
+        // Said as such: the write that would follow fails for want of the folder, which tells nothing.
+        const int error = errno;
+        m_notSaved = "the folder " + notMade + " could not be made: " + std::strerror(error);
+        errno = error;
         return false;
+    }
+    TakeListFileLock();
+    if (!RetakeLock()) {
+        m_heldBack = true;
+        return false;
+    }
     const bool fresh = m_listFileUnreadable;
     if (fresh) {
         // The list the user had is in that file: keep it where they can find it.

@@ -48,10 +48,25 @@ class CPlaylistStore
     // second player (one started while the first did not answer, or without
     // a session bus) still reads the list, but its saves fail without
     // touching the file, so that the last save cannot throw away the other
-    // player's entries; ListFileKeptElsewhere() then tells why.
+    // player's entries; ListFileKeptElsewhere() then tells why. Each save
+    // tries for the lock again, so that once the other player has gone the
+    // list file is this one's.
+    //
+    // The player that keeps the list file removes the temporary files that
+    // saves killed half-way left beside it (see RemoveStaleTempFiles).
     bool LoadListFile();
     bool SaveListFile();
     bool ListFileKeptElsewhere() const { return m_keptElsewhere; }
+    // Why the last SaveListFile failed when errno alone would mislead: its
+    // folder could not be made ("the folder F could not be made: reason").
+    // Empty otherwise.
+    const std::string &WhyListFileNotSaved() const { return m_notSaved; }
+    // For a store whose list file another player keeps: tries for the lock
+    // again and, once it is free, keeps the list file from now on (says so
+    // on standard error), saving the changes that were held back meanwhile.
+    // Without such changes the list file stays as the other player left it.
+    // True when this store keeps the list file (then or already).
+    bool TakeOverListFile();
 
     // "Add File": the multi-select MP3 dialog; the chosen files are appended
     // in the dialog's order, duplicates kept, and the list file is rewritten.
@@ -77,6 +92,12 @@ class CPlaylistStore
     int m_lockFd = -1;                 // the list file's lock, while this store keeps it
     bool m_lockTried = false;
     bool m_keptElsewhere = false; // another store holds the lock
+    bool m_heldBack = false;      // a save was refused while another store held it
+    std::string m_notSaved;
 
     void TakeListFileLock();
+    // Tries flock on the lock file: 1 taken, 0 held by another, -1 no lock to be had there.
+    int TryLock();
+    // Kept elsewhere: tries for the lock again. True when this store keeps the list file now.
+    bool RetakeLock();
 };

@@ -21,11 +21,15 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
+#include <QThread>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <filesystem>
@@ -360,13 +364,14 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-other");
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(HandOverEntries(other, {Fixture("mpeg1-l3-cbr128.mp3")}, true, 300));
+    EXPECT_EQ(HandOverEntries(other, {Fixture("mpeg1-l3-cbr128.mp3")}, true, 300).m_outcome,
+              SHandOver::EOutcome::NoAnswer);
     EXPECT_GE(clock.elapsed(), 300);
     // What no decoder takes is not handed over at all: nothing waits for the player, and the answer says
     // nothing is left to do there.
     int refused = 0;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(HandOverEntries(other, {Fixture("not-an-mp3.mp3"), "/no/such.mp3"}, true, 300, &refused));
+    EXPECT_TRUE(HandOverEntries(other, {Fixture("not-an-mp3.mp3"), "/no/such.mp3"}, true, 300, &refused).Taken());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kestrofon: " + Fixture("not-an-mp3.mp3") + ": not playable MPEG audio; not handed to the running player\n" +
                   "kestrofon: /no/such.mp3: file not found or not a regular file; not handed to the running player\n");
@@ -374,6 +379,100 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     owner.unregisterService(CMprisService::kServiceName);
     QDBusConnection::disconnectFromBus("kestrofon-owner");
     QDBusConnection::disconnectFromBus("kestrofon-other");
+}
+
+namespace
+{
+// A player that answers the hand-over with an error. It answers on a thread of its own: the test's thread
+// waits in the call.
+class CRefusingPlayer : public QDBusVirtualObject
+{
+  public:
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                 QStringLiteral("not now")));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
+
+// Runs the event loop until done says so or seconds have passed.
+bool WaitFor(const std::function<bool()> &done, int seconds = 5)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+} // namespace
+
+// A player that answers, if only with an error, is not said to be silent, and a name with no owner left is
+// not waited on.
+TEST(HandOver, TellsARefusalFromNoAnswer)
+{
+    if (!std::getenv("KESTROFON_PRIVATE_BUS"))
+        GTEST_SKIP() << "only on a private session bus";
+    QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-refusing");
+    ASSERT_TRUE(owner.registerService(CMprisService::kServiceName));
+    QThread thread;
+    CRefusingPlayer player;
+    player.moveToThread(&thread);
+    thread.start();
+    ASSERT_TRUE(owner.registerVirtualObject(CMprisService::kHandOverPath, &player));
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-other");
+    QElapsedTimer clock;
+    clock.start();
+    const SHandOver refused = HandOverEntries(other, {Fixture("mpeg1-l3-cbr128.mp3")}, true, 2000);
+    EXPECT_EQ(refused.m_outcome, SHandOver::EOutcome::Refused);
+    EXPECT_EQ(refused.m_error, "org.freedesktop.DBus.Error.AccessDenied: not now");
+    EXPECT_LT(clock.elapsed(), 1000);
+    owner.unregisterObject(CMprisService::kHandOverPath);
+    owner.unregisterService(CMprisService::kServiceName);
+    QDBusConnection::disconnectFromBus("kestrofon-refusing");
+    thread.quit();
+    thread.wait();
+
+    clock.restart();
+    EXPECT_EQ(HandOverEntries(other, {}, true, 2000).m_outcome, SHandOver::EOutcome::Gone);
+    EXPECT_LT(clock.elapsed(), 1000);
+    QDBusConnection::disconnectFromBus("kestrofon-other");
+}
+
+// A start while the player hangs runs on its own under a name of its own, in the queue for the player's
+// name: once the hung player goes, it takes the name, lets its own go and takes over the list file.
+TEST(HandOver, APlayerOnItsOwnTakesThePlaceOfOneThatHasGone)
+{
+    if (!std::getenv("KESTROFON_PRIVATE_BUS"))
+        GTEST_SKIP() << "only on a private session bus";
+    const QString name = QString::fromLatin1(CMprisService::kServiceName);
+    // Held only here: once let go, the connection closes as a killed player's does.
+    std::optional<QDBusConnection> hung = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kestrofon-hung");
+    ASSERT_TRUE(hung->registerService(name));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface *busInterface = bus.interface();
+    const QString instance = name + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
+
+    CDesktopSession session;
+    int tookOver = 0;
+    session.OnBecameFirst([&tookOver] { ++tookOver; });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(session.Start({}, true), CDesktopSession::EStart::Alone);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrofon: the running player did not answer within 2 seconds; starting a player of its own\n");
+    EXPECT_EQ(busInterface->serviceOwner(instance).value(), bus.baseService());
+    EXPECT_EQ(busInterface->serviceOwner(name).value(), hung->baseService());
+
+    testing::internal::CaptureStderr();
+    hung.reset();
+    QDBusConnection::disconnectFromBus("kestrofon-hung");
+    EXPECT_TRUE(WaitFor([&] { return tookOver > 0; }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: the other player has gone; this one takes its place\n");
+    EXPECT_EQ(tookOver, 1);
+    EXPECT_EQ(busInterface->serviceOwner(name).value(), bus.baseService());
+    EXPECT_FALSE(busInterface->isServiceRegistered(instance).value());
+    busInterface->unregisterService(name);
 }
 
 // A second start hands over its activation token with its files: the running

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -160,4 +161,87 @@ TEST(ListFile, WriteIntoAFolderThatIsNotWritableKeepsTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 2: could not drop root";
     EXPECT_EQ(ReadBytes(folder + "/list.m3u"), "/m/old\r\n");
     EXPECT_EQ(Names(folder), std::vector<std::string>{"list.m3u"});
+}
+
+namespace
+{
+// A process of this same program (a child, under the same name) for as long as the test wants.
+class CSameProgram
+{
+  public:
+    CSameProgram()
+    {
+        m_pid = ::fork();
+        if (m_pid == 0)
+            for (;;)
+                ::pause();
+    }
+    ~CSameProgram()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    pid_t Pid() const { return m_pid; }
+
+  private:
+    pid_t m_pid = -1;
+};
+
+pid_t DeadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+} // namespace
+
+// A save killed half-way leaves its temporary file; the next start removes it unless a live process of the
+// program may still be writing it. A pid can be reused: a file older than the process its name gives is not
+// that process's. Files that are not such temporary files stay whatever their names.
+TEST(ListFile, StaleTemporaryFilesAreRemovedLiveOnesKept)
+{
+    ScratchDir dir{"kestrofon-playlist"};
+    const std::string path = dir.Path("MP3List.m3u");
+    WriteBytes(path, "/m/a.mp3\r\n");
+    CSameProgram live;
+    const auto temp = [&](pid_t pid, const std::string &rest = "-1-123") {
+        return dir.Path(".MP3List.m3u.tmp-" + std::to_string(pid) + rest);
+    };
+    const std::string dead = temp(DeadPid());
+    const std::string otherProgram = temp(::getppid());
+    const std::string liveOne = temp(live.Pid());
+    const std::string reused = temp(live.Pid(), "-2-456");
+    const std::vector<std::string> notOurs = {dir.Path(".MP3List.m3u.tmp-12x-1-2"),
+                                              dir.Path(".MP3List.m3u.tmp-1-2"),
+                                              dir.Path(".Other.m3u.tmp-" + std::to_string(DeadPid()) + "-1-2"),
+                                              dir.Path("MP3List.m3u.tmp-" + std::to_string(DeadPid()) + "-1-2")};
+    for (const std::string &file : {dead, otherProgram, liveOne, reused})
+        WriteBytes(file, "half a list");
+    for (const std::string &file : notOurs)
+        WriteBytes(file, "x");
+    const std::string folder = temp(DeadPid());
+    fs::create_directory(folder);
+    const struct timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, reused.c_str(), anHourAgo, 0), 0);
+
+    EXPECT_EQ(RemoveStaleTempFiles(path), 3);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(otherProgram)) << "the pid's process is another program";
+    EXPECT_TRUE(fs::exists(liveOne)) << "it may be writing it now";
+    EXPECT_FALSE(fs::exists(reused)) << "written before its process started";
+    for (const std::string &file : notOurs)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadBytes(path), "/m/a.mp3\r\n");
+
+    // Through a symbolic link, the files beside the file it names.
+    ScratchDir other{"kestrofon-playlist"};
+    const std::string link = other.Path("MP3List.m3u");
+    fs::create_symlink(path, link);
+    const std::string beside = temp(DeadPid());
+    WriteBytes(beside, "x");
+    EXPECT_EQ(RemoveStaleTempFiles(link), 1);
+    EXPECT_FALSE(fs::exists(beside));
 }

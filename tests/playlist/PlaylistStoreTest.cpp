@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -382,4 +383,117 @@ TEST(PlaylistStoreLock, TheNextPlayerKeepsTheListFileOnceTheFirstHasGone)
     model.AddEntry("/music/a.mp3");
     EXPECT_TRUE(next.SaveListFile());
     EXPECT_FALSE(next.ListFileKeptElsewhere());
+}
+
+// The second player takes the list file over once the first has gone: the changes it held back are saved
+// then, and with none held back the file stays as the first left it. A save after the first has gone is
+// simply a save.
+TEST(PlaylistStoreLock, TheSecondPlayerTakesTheListFileOverOnceTheFirstHasGone)
+{
+    ScratchDir dir("kestrofon-playlist-lock");
+    const std::string listFile = dir.Path("MP3List.m3u");
+    CFakeDialogs dialogs;
+    struct SCase {
+        const char *name;
+        bool changed; // while the first kept the list file
+        std::string then;
+    };
+    for (const SCase &c : {SCase{"changes held back", true, "/m/first.mp3\r\n/m/second.mp3\r\n"},
+                           SCase{"nothing held back", false, "/m/first.mp3\r\n/m/late.mp3\r\n"}}) {
+        WriteBytes(listFile, "/m/first.mp3\r\n");
+        CPlaylistModel secondModel;
+        CPlaylistStore second{secondModel, dialogs, listFile};
+        {
+            CPlaylistModel firstModel;
+            CPlaylistStore first{firstModel, dialogs, listFile};
+            ASSERT_TRUE(first.LoadListFile());
+            ::testing::internal::CaptureStderr();
+            second.LoadListFile();
+            if (c.changed) {
+                secondModel.AddEntry("/m/second.mp3");
+                EXPECT_FALSE(second.SaveListFile()) << c.name;
+            }
+            EXPECT_FALSE(second.TakeOverListFile()) << c.name << ": the first still keeps it";
+            ::testing::internal::GetCapturedStderr();
+            firstModel.AddEntry("/m/late.mp3");
+            ASSERT_TRUE(first.SaveListFile());
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(second.TakeOverListFile()) << c.name;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(second.ListFileKeptElsewhere()) << c.name;
+        EXPECT_EQ(ReadBytes(listFile), c.then) << c.name;
+        EXPECT_NE(told.find("this one keeps it now"), std::string::npos) << c.name << ": " << told;
+        secondModel.AddEntry("/m/after.mp3");
+        EXPECT_TRUE(second.SaveListFile()) << c.name;
+    }
+
+    // No look in between: the first save after the first player has gone takes the list file.
+    CPlaylistModel model;
+    CPlaylistStore next{model, dialogs, listFile};
+    {
+        CPlaylistModel firstModel;
+        CPlaylistStore first{firstModel, dialogs, listFile};
+        first.LoadListFile();
+        ::testing::internal::CaptureStderr();
+        next.LoadListFile();
+        ::testing::internal::GetCapturedStderr();
+    }
+    model.AddEntry("/m/x.mp3");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(next.SaveListFile());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadBytes(listFile), "/m/first.mp3\r\n/m/after.mp3\r\n/m/x.mp3\r\n");
+}
+
+// The player that keeps the list file removes what a save killed half-way left beside it.
+TEST_F(PlaylistStore, LoadingRemovesATemporaryFileAKilledSaveLeft)
+{
+    MakeFolders(FolderOfListPath(m_listFile));
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string temp = m_dir.Path("data/kestrofon/.MP3List.m3u.tmp-" + std::to_string(gone) + "-1-99");
+    WriteBytes(temp, "/m/half");
+    ASSERT_TRUE(m_store.LoadListFile());
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+// A home the user cannot write to: the save says that the list file's folder could not be made and why, not
+// that some file is missing. Root writes anywhere, so a run as root saves as "nobody" in a child process.
+TEST(PlaylistStoreFaults, AFolderThatCannotBeMadeIsSaidAsSuch)
+{
+    ScratchDir dir("kestrofon-playlist-home");
+    const std::string home = dir.Path("home");
+    ASSERT_TRUE(fs::create_directory(home));
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(home.c_str(), 0555);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        CPlaylistModel model;
+        CFakeDialogs dialogs;
+        CPlaylistStore store{model, dialogs, ListFilePathFor(nullptr, home.c_str())};
+        model.AddEntry("/m/a.mp3");
+        const bool saved = store.SaveListFile();
+        const std::string why = store.WhyListFileNotSaved();
+        (void)!::write(pipeFds[1], why.data(), why.size());
+        ::_exit(saved ? 1 : 0);
+    }
+    ::close(pipeFds[1]);
+    std::string why;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 2: could not drop root";
+    EXPECT_EQ(why, "the folder " + home + "/.local could not be made: Permission denied");
 }
