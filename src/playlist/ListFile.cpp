@@ -298,7 +298,10 @@ int RemoveStaleTempFiles(const std::string &path)
     if (place.name.empty())
         return 0;
     const std::string prefix = TempPrefix(place).substr(1); // without the slash
-    std::unique_ptr<DIR, decltype(&::closedir)> folder(::opendir(place.folder.c_str()), &::closedir);
+    struct SCloseDir {
+        void operator()(DIR *dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, SCloseDir> folder(::opendir(place.folder.c_str()));
     if (!folder)
         return 0;
     int removed = 0;
