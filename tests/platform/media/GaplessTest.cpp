@@ -40,7 +40,8 @@ class GaplessJoins : public ::testing::TestWithParam<SGaplessCase>
 };
 
 // Each file is handed over when the one before it has been decoded, as the player does. A service that
-// opens in the background takes every hand-over and queues what it can follow on with.
+// opens in the background is also told each file ahead, as the player tells it once the file before is open,
+// so that a busy machine (a parallel build, a sanitizer) still has it ready at the seam.
 TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
 {
     ASSERT_TRUE(Files().Made()) << "make-seam-files.sh failed (needs sox and lame)";
@@ -65,17 +66,25 @@ TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
 
     ASSERT_EQ(Send(service, OpenCommand(paths[0])), kMediaOk);
     ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), kMediaOk);
+    if (background)
+        service.Prepare(paths[1]);
     for (std::size_t i = 1; i < paths.size(); ++i) {
         // Decoded, then (after the first) Successful and Continued at the seam: 3 notices per file after it.
         const std::size_t expected = 1 + 3 * (i - 1);
         const std::vector<int> got = notices.WaitFor(expected, std::chrono::seconds(5));
         ASSERT_EQ(got.size(), expected);
         ASSERT_EQ(got.back(), kMediaNotifyDecoded);
+        if (background) {
+            ASSERT_EQ(service.Continue(paths[i], &notices), kMediaOk);
+            if (i + 1 < paths.size())
+                service.Prepare(paths[i + 1]);
+            continue;
+        }
         // A file of another format cannot follow on; nothing changes.
-        EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), background ? kMediaOk : kMediaErrNotReady);
+        EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), kMediaErrNotReady);
         ASSERT_EQ(service.Continue(paths[i], &notices), kMediaOk);
         // Only one continuation at a time.
-        EXPECT_EQ(service.Continue(paths[i], &notices), background ? kMediaOk : kMediaErrNotReady);
+        EXPECT_EQ(service.Continue(paths[i], &notices), kMediaErrNotReady);
     }
     const std::vector<int> got = notices.WaitFor(8, std::chrono::seconds(8));
     EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyContinued,
@@ -205,6 +214,38 @@ TEST(GaplessContinuation, InTheBackgroundAContinuationThatCannotFollowSaysSo)
         std::vector<int> got = notices.WaitFor(3, std::chrono::seconds(5));
         std::sort(got.begin() + 1, got.end()); // the notice and the end may come in either order
         EXPECT_EQ(got, (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyNotContinued}));
+    }
+}
+
+// A file opened ahead is taken by the Continue that names it: one whose open is still under way at the end of
+// decoding is queued the moment it is open, and joins without a gap. A Continue of another file (the rule
+// changed its mind) opens that one instead.
+TEST(GaplessContinuation, AFileOpenedAheadIsQueuedOnceOpen)
+{
+    ASSERT_TRUE(Files().Made());
+    for (const bool otherChoice : {false, true}) {
+        SCOPED_TRACE(otherChoice ? "another file continues" : "the file opened ahead continues");
+        CHeldOpens opens;
+        const std::string ahead = Files().Path("tone-2.mp3"), other = Files().Path("tone-3.mp3");
+        opens.Hold(ahead);
+        auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, true});
+        CCaptureOutput &capture = *output;
+        CMediaService service(std::move(output), CMediaService::EOpening::InBackground, opens.Opener());
+        CNoticeRecorder notices(true);
+        ASSERT_EQ(Send(service, OpenCommand(Files().Path("tone-1.mp3"))), kMediaOk);
+        ASSERT_EQ(Send(service, "play mpeg from 0 notify", &notices), kMediaOk);
+        service.Prepare(ahead);
+        ASSERT_TRUE(opens.WaitStarted(1, std::chrono::seconds(5)));
+        ASSERT_EQ(notices.WaitFor(1, std::chrono::seconds(5)), std::vector<int>{kMediaNotifyDecoded});
+        ASSERT_EQ(service.Continue(otherChoice ? other : ahead, &notices), kMediaOk);
+        opens.Release();
+        EXPECT_EQ(notices.WaitFor(3, std::chrono::seconds(5)),
+                  (std::vector<int>{kMediaNotifyDecoded, kMediaNotifySuccessful, kMediaNotifyContinued}));
+        const SDecoded first = DecodeReference(Files().Path("tone-1.mp3"));
+        const SDecoded second = DecodeReference(otherChoice ? other : ahead);
+        ASSERT_TRUE(WaitUntil([&] { return service.Mode() == kMediaModeStopped; }, std::chrono::seconds(8)));
+        EXPECT_EQ(capture.Heard().size(), first.samples.size() + second.samples.size()) << "a gap, or a lost seam";
+        EXPECT_EQ(capture.OpenCount(), 1);
     }
 }
 
