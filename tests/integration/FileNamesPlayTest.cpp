@@ -2,6 +2,7 @@
 // play through the real player on the test sound server, and an entry that
 // cannot be played is shown as such while the next one plays.
 #include "../app/PlayerTestSupport.h"
+#include "support/RunUntil.h"
 
 #include "platform/media/AlsaOutput.h"
 #include "platform/media/MediaService.h"
@@ -12,15 +13,6 @@
 
 namespace
 {
-template <typename Done> bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
-}
-
 // A one-second MP3 with an ID3v1 tag whose title the player shows.
 constexpr const char *kTitle = "Twelve Inch";
 std::string TaggedTrack()

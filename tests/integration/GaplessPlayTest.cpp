@@ -2,6 +2,7 @@
 // server's sink (recorded from its monitor), a file of another rate still plays after a reopen, and the title,
 // the time readout and the panel's elapsed time change to the new track when its first sample is heard.
 #include "../app/PlayerTestSupport.h"
+#include "support/RunUntil.h"
 #include "../platform/mixer/TestSink.h"
 #include "support/MadeFixtures.h"
 #include "support/MonitorRecording.h"
@@ -103,15 +104,6 @@ int OwnStep(const seam::Samples &reference, const std::vector<std::size_t> &join
         from = join;
     }
     return std::max(step, seam::MaxStep(reference, 2, from, seam::Frames(reference, 2)));
-}
-
-template <typename Done> bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return done();
 }
 
 // Plays the entries through the real media service while the monitor is recorded; returns the recording.

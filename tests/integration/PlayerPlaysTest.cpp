@@ -1,24 +1,13 @@
 // The player window with the real media service on the test sound server and
 // the panel simulator, driven through its controls on the offscreen platform.
 #include "../app/PlayerTestSupport.h"
+#include "support/RunUntil.h"
 
 #include "platform/media/MediaService.h"
 #include "playlist/PlaylistBox.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-
-namespace {
-// Runs the event loop (the player's own timers) until done() or the time is up.
-template <typename Done> bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
-}
-} // namespace
 
 TEST(PlayerPlays, APlaylistToItsEndThroughTheRealServiceAndPanel)
 {

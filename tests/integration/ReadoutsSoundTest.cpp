@@ -2,6 +2,7 @@
 // with the real media service, and the volume readout against the master
 // volume that pactl reads and changes from outside.
 #include "../app/PlayerTestSupport.h"
+#include "support/RunUntil.h"
 #include "../platform/mixer/TestSink.h"
 
 #include "platform/media/MediaService.h"
@@ -17,15 +18,6 @@ using namespace testsink;
 
 namespace
 {
-template <typename Done> bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
-}
-
 // A left-button drag through Qt's own mouse events: press, moves, release.
 void DragBy(QWidget *readout, std::initializer_list<int> moves)
 {

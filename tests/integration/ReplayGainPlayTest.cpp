@@ -2,6 +2,7 @@
 // chosen in the playlist window's menu, while the test sink's monitor is recorded; each file's level there is
 // its gain for that setting within 0.2 dB. And a raise with no peak to cap it is kept from clipping.
 #include "../app/PlayerTestSupport.h"
+#include "support/RunUntil.h"
 #include "../platform/mixer/TestSink.h"
 #include "support/MadeFixtures.h"
 #include "support/MonitorRecording.h"
@@ -71,15 +72,6 @@ double LevelDb(const Samples &s, std::size_t from, std::size_t to)
         return -999;
     std::nth_element(blocks.begin(), blocks.begin() + blocks.size() / 2, blocks.end());
     return 20 * std::log10(std::max(blocks[blocks.size() / 2], 1e-9) / 32768);
-}
-
-template <typename Done> bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return done();
 }
 
 // The menu entry of this name under the playlist window's Options > ReplayGain (the pre-amplification's are
