@@ -808,21 +808,27 @@ TEST(MprisFlood, FloodingClientsDoNotStarveAPoliteOne)
         return QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
                                               QString::fromLatin1(CMprisService::kPlayerInterface), QString::fromLatin1(method));
     };
-    std::vector<QDBusPendingCall> flood;
+    std::vector<std::pair<int, QDBusPendingCall>> flood; // client, call
     std::vector<QDBusPendingCall> answers;
+    QElapsedTimer clock;
+    clock.start();
     for (int round = 0; round < 300; ++round) {
         for (int i = 0; i < 5; ++i)
-            flood.push_back(clients[i].asyncCall(call(round % 2 ? "Next" : "Previous")));
+            flood.emplace_back(i, clients[i].asyncCall(call(round % 2 ? "Next" : "Previous")));
         if (round % 60 == 59) // a call a second or so, late in each burst of the flood
             answers.push_back(polite.asyncCall(call("PlayPause")));
     }
-    int refused = 0;
-    for (QDBusPendingCall &reply : flood) {
+    int taken[5] = {};
+    for (auto &[client, reply] : flood) {
         while (!reply.isFinished())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-        refused += reply.isError() ? 1 : 0;
+        taken[client] += reply.isError() ? 0 : 1;
     }
-    EXPECT_GT(refused, 0) << "the flood is over its budget";
+    // Each flooding client got its own budget's worth, however fast this machine took the calls (a sanitizer
+    // build takes them slowly enough that the budget refills meanwhile).
+    const double seconds = clock.elapsed() / 1000.0;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_LE(taken[i], CDBusCallHolder::kCallBurst + CDBusCallHolder::kCallsPerSecond * seconds + 1) << i;
     for (QDBusPendingCall &reply : answers) {
         while (!reply.isFinished())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
