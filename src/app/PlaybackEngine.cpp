@@ -67,8 +67,7 @@ int CTransport::SeekTargetMs(double seconds, int startOffsetMs)
 
 double CTransport::PositionMs()
 {
-    const SPlaybackStatus status = m_platform.m_media->Status();
-    return status.mode == kMediaModeNotOpen && !status.opening ? 0.0 : status.positionMs;
+    return m_platform.m_media->Status().positionMs;
 }
 
 namespace

@@ -36,7 +36,7 @@ void CTransport::UpdatePosition()
     // has stopped the player.
     if (CheckPlaybackError(status) && !m_state.m_playing)
         return;
-    const double positionMs = status.mode == kMediaModeNotOpen && !status.opening ? 0.0 : status.positionMs;
+    const double positionMs = status.positionMs;
     const int whole = static_cast<int>(positionMs * 0.001);
     const int minutes = whole / 60;
     const int seconds = whole % 60;

@@ -15,7 +15,8 @@ class IMediaNotifyTarget;
 struct SPlaybackStatus {
     int mode = kMediaModeNotOpen; // kMediaModeNotOpen, kMediaModeStopped, kMediaModePlaying, kMediaModePaused
     bool opening = false;         // an open is under way in the background (mode is kMediaModeStopped)
-    // The position heard; while opening, where the commands kept for the open would start.
+    // The position heard; while opening, where the commands kept for the open would start; 0 when nothing is
+    // open.
     std::uint32_t positionMs = 0;
     // Empty while opening, when nothing is open, or for a source that has no end known in advance.
     std::optional<std::uint32_t> lengthMs;
