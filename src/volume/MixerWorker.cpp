@@ -455,10 +455,12 @@ void CMixerWorker::Run(const std::shared_ptr<Shared> &shared)
 
         s.done = serving;
         s.changed.notify_all();
-        if (s.stop)
-            break;
+        // What came in during this round (the farewell itself, while a mixer call was under way) is served in
+        // the next one before the worker ends, so the last instance's wait for it ends too.
         if (s.requested != serving)
             continue;
+        if (s.stop)
+            break;
 
         // Idle until a request, a notice of the mixer, or the next reopening.
         std::vector<pollfd> descriptors{pollfd{s.wakeFd, POLLIN, 0}};

@@ -1,5 +1,6 @@
 // CMasterVolume over a fake mixer layer: the paths a real sound server cannot be made to take.
 #include "volume/MasterVolume.h"
+#include "volume/MixerWorker.h"
 
 #include "../platform/mixer/TestSink.h"
 #include "FakeMixerLayer.h"
@@ -8,6 +9,11 @@
 #include <QDeadlineTimer>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -314,4 +320,28 @@ TEST_F(MasterVolumeNotices, TheLastInstanceToEndWritesThePendingVolumeAndClosesT
     EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {2500, 2500}}}));
     EXPECT_EQ(layer.log.liveDevices, 0);
     EXPECT_EQ(testsink::OpenDescriptors(), before);
+}
+
+// The farewell may come while the worker is in a short mixer call: the last instance's end still ends.
+TEST_F(MasterVolumeNotices, TheLastInstanceEndsWhileAMixerCallIsUnderWay)
+{
+    CFakeGate gate;
+    CFakeMixerLayer layer;
+    layer.setup.mayStall = true;
+    layer.setup.writeGate = &gate;
+    layer.log.values[5] = {1000, 1000};
+    auto volume = std::make_unique<CMasterVolume>(layer);
+    gate.Hold();
+    volume->SetVolume(2500);
+    gate.WaitForWaiter();
+    auto ended = std::async(std::launch::async, [&volume] { volume.reset(); });
+    // Well inside the farewell's wait for a held call, so the worker is not left behind.
+    std::this_thread::sleep_for(CMixerWorker::kFarewellWait / 4);
+    gate.Release();
+    if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::fputs("the last instance's end is still waiting for the worker\n", stderr);
+        std::_Exit(1); // the waiting thread cannot be ended any other way
+    }
+    EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {2500, 2500}}}));
+    EXPECT_EQ(layer.log.liveDevices, 0);
 }
