@@ -15,6 +15,7 @@ run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libmpg123-dev libasound2-dev libtag1-dev
+  libflac-dev libvorbis-dev libopusfile-dev libsndfile1-dev
   dbus
   xvfb xauth
   pulseaudio pulseaudio-utils libasound2-plugins
@@ -34,6 +35,8 @@ test=(
   clang libclang-rt-dev
   # the scripts that make the fixtures and the icon's pictures
   python3 sox lame twolame librsvg2-bin python3-mutagen
+  # the reference decoders and encoders the format tests measure against and make their files with
+  flac vorbis-tools opus-tools
   # the peers the benchmarks measure against
   mpg123 mp3info ffmpeg hyperfine
 )

@@ -1,8 +1,12 @@
 #include "platform/media/DecoderRegistry.h"
 
 #include "platform/media/FileInput.h"
+#include "platform/media/FlacStream.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MpegStream.h"
+#include "platform/media/OpusStream.h"
+#include "platform/media/VorbisStream.h"
+#include "platform/media/WaveStream.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +25,10 @@ struct SDecoderType {
 
 // Tried in this order: the formats with a mark of their own first, MPEG last.
 constexpr SDecoderType kDecoders[] = {
+    {"FLAC", &CFlacStream::Sniff, &CFlacStream::Open},
+    {"Vorbis", &CVorbisStream::Sniff, &CVorbisStream::Open},
+    {"Opus", &COpusStream::Sniff, &COpusStream::Open},
+    {"WAV", &CWaveStream::Sniff, &CWaveStream::Open},
     {kMpegDecoder, nullptr, &CMpegStream::Open},
 };
 

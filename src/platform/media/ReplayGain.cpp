@@ -339,6 +339,48 @@ SReplayGainTags ParseId3v2ReplayGain(const unsigned char *bytes, std::size_t siz
     return Pair(found);
 }
 
+SReplayGainTags ParseCommentReplayGain(const std::vector<std::string> &comments, bool opus)
+{
+    SFound found;
+    for (const std::string &comment : comments) {
+        const std::size_t equals = comment.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = comment.substr(0, equals);
+        const std::string value = comment.substr(equals + 1);
+        if (opus) {
+            for (int slot : {kTrack, kAlbum}) {
+                if (!SameText(name, slot == kTrack ? "r128_track_gain" : "r128_album_gain"))
+                    continue;
+                // A signed integer in Q7.8, and nothing else.
+                int q78 = 0;
+                const char *end = value.data() + value.size();
+                const auto result = std::from_chars(value.data() + (value.starts_with('+') ? 1 : 0), end, q78);
+                if (result.ec == std::errc() && result.ptr == end && q78 >= -32768 && q78 <= 32767)
+                    found.txxxGain[slot] = q78 / 256.0 + 5.0;
+            }
+            continue;
+        }
+        static const struct {
+            const char *name;
+            int slot;
+            bool peak;
+        } kNames[] = {{"replaygain_track_gain", kTrack, false},
+                      {"replaygain_album_gain", kAlbum, false},
+                      {"replaygain_track_peak", kTrack, true},
+                      {"replaygain_album_peak", kAlbum, true}};
+        for (const auto &known : kNames) {
+            if (!SameText(name, known.name))
+                continue;
+            if (known.peak)
+                found.txxxPeak[known.slot] = ParsePeakText(value);
+            else
+                found.txxxGain[known.slot] = ParseGainText(value);
+        }
+    }
+    return Pair(found);
+}
+
 SReplayGainTags ParseLameReplayGain(const unsigned char *bytes, std::size_t size)
 {
     for (std::size_t at = 0; at + 4 <= size; ++at) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class EReplayGainMode { Off, Track, Album };
 
@@ -72,6 +73,12 @@ SReplayGainTags ParseId3v2ReplayGain(const unsigned char *bytes, std::size_t siz
 // The gains in a LAME header: bytes from the start of the audio (the first MPEG frame, maybe after a few
 // bytes of padding) on.
 SReplayGainTags ParseLameReplayGain(const unsigned char *bytes, std::size_t size);
+
+// The gains in a Vorbis comment block (FLAC, Ogg Vorbis), each comment "NAME=value": REPLAYGAIN_TRACK_GAIN,
+// _TRACK_PEAK, _ALBUM_GAIN and _ALBUM_PEAK, names in any case. With opus set, the Opus tags instead:
+// R128_TRACK_GAIN and R128_ALBUM_GAIN, in 1/256 dB towards -23 LUFS on top of the header's output gain, taken
+// to ReplayGain's reference (5 dB louder); Opus has no peaks.
+SReplayGainTags ParseCommentReplayGain(const std::vector<std::string> &comments, bool opus = false);
 
 // The gains of a file, by the order above. Reads the leading tag (up to a cap; a larger tag is passed over)
 // and the first frame. A file that cannot be read has none. Blocks on the disk.
