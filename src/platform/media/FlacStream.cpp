@@ -164,6 +164,9 @@ int CFlacStream::Open(std::unique_ptr<IByteInput> input, std::unique_ptr<IDecode
         s->m_bits > 32)
         return s->m_readFailed ? kMediaErrRead : kMediaErrNotMpegAudio;
     s->m_outChannels = std::min(s->m_channels, 2u);
+    // A header is not yet music: the first frame must decode too. It waits as the first samples to play.
+    if (!FLAC__stream_decoder_process_single(s->m_decoder) || s->m_pending.empty())
+        return s->m_readFailed || (cancel != nullptr && cancel->load()) ? kMediaErrRead : kMediaErrNotMpegAudio;
     decoder = std::move(s);
     return kMediaOk;
 }

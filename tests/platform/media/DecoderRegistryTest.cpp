@@ -60,7 +60,7 @@ TEST(DecoderRegistry, ChoosesByContentNotByName)
     std::unique_ptr<IDecoder> original;
     ASSERT_EQ(OpenDecoder(FixturePath(kMp3), original), kMediaOk);
 
-    // Marks of formats this player has no decoder for, followed by bytes that hold no MPEG frame.
+    // Marks of formats followed by bytes that hold nothing of them, nor an MPEG frame.
     std::string flac = std::string("fLaC") + '\x80' + std::string("\0\0\x22", 3) + std::string(34, '\x11');
     flac += std::string(64 * 1024, '\0');
     std::string ogg = std::string("OggS\0\x02", 6) + std::string(20, '\0') + '\x01' + '\x1e' + "\x01vorbis";
@@ -76,9 +76,9 @@ TEST(DecoderRegistry, ChoosesByContentNotByName)
     const SCase cases[] = {
         {dir.Copy(FixturePath(kMp3), "track.flac"), kMediaOk, "MPEG"},
         {dir.Copy(FixturePath(kMp3), "track"), kMediaOk, "MPEG"},
-        // Without decoders of their own, the marks go to MPEG, which refuses them at the open only.
-        {dir.Write("stream.flac", flac), kMediaErrNotMpegAudio, nullptr},
-        {dir.Write("stream.ogg", ogg), kMediaErrNotMpegAudio, nullptr},
+        // A format's mark goes to its own decoder, which refuses what holds no audio of it at the open.
+        {dir.Write("stream.flac", flac), kMediaErrNotMpegAudio, "FLAC"},
+        {dir.Write("stream.ogg", ogg), kMediaErrNotMpegAudio, "Vorbis"},
         {dir.Write("empty.mp3", ""), kMediaErrNotMpegAudio, ""},
         {dir.Path(), kMediaErrFileNotFound, ""},
         {dir.Path("missing.mp3"), kMediaErrFileNotFound, ""},
