@@ -167,6 +167,26 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatDecode, ::testing::ValuesIn(kFormats), [
     return name;
 });
 
+// A file holds exactly the samples it was made from: no encoder delay or padding is heard, so pieces of one
+// signal join into the whole (their joins through the service are in GaplessTest).
+TEST(FormatDecode, PiecesKeepTheirExactLength)
+{
+    ASSERT_TRUE(Files().Made());
+    const std::int64_t whole = 3.3 * 44100;
+    const std::int64_t pieces[] = {57331, 49001, whole - 57331 - 49001};
+    for (const char *ext : {"wav", "flac", "ogg", "opus"}) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(ext) + " piece " + std::to_string(i + 1));
+            std::unique_ptr<IDecoder> decoder;
+            ASSERT_EQ(OpenDecoder(Files().Path("piece-" + std::to_string(i + 1) + "." + ext), decoder), kMediaOk);
+            // Opus codes at 48 kHz: the encoder resampled each piece, and its length says so to the sample.
+            const std::int64_t expected = std::string(ext) == "opus" ? (pieces[i] * 48000 + 44099) / 44100 : pieces[i];
+            EXPECT_EQ(decoder->LengthFrames(), expected);
+            EXPECT_EQ(static_cast<std::int64_t>(DecodeRest(*decoder).Frames()), expected);
+        }
+    }
+}
+
 // Six channels come out as two: a tone in the centre alone sounds on both sides alike, one in the front left
 // on the left alone, whichever order the format keeps its channels in.
 TEST(FormatDecode, SurroundIsMixedDownToTheRightSides)

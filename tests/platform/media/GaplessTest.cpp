@@ -5,6 +5,7 @@
 #include "support/SeamCheck.h"
 
 #include "platform/media/CaptureOutput.h"
+#include "platform/media/DecoderRegistry.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MediaService.h"
 
@@ -22,6 +23,28 @@ const CMadeFixtures &Files()
     return files;
 }
 
+// One signal cut into three files of each of the other formats (tests/fixtures/make-format-files.sh).
+const CMadeFixtures &FormatFiles()
+{
+    static const CMadeFixtures files(FixturePath("make-format-files.sh"), "kestrofon-formats");
+    return files;
+}
+
+// A file decoded alone, from its start, by the decoder the registry gives it.
+SDecoded DecodeAlone(const std::string &path)
+{
+    std::unique_ptr<IDecoder> decoder;
+    SDecoded out;
+    if (OpenDecoder(path, decoder) != kMediaOk)
+        return out;
+    out.rate = decoder->Rate();
+    out.channels = decoder->Channels();
+    std::vector<std::int16_t> block(4096 * out.channels);
+    for (long got; (got = decoder->Read(block.data(), 4096)) > 0;)
+        out.samples.insert(out.samples.end(), block.begin(), block.begin() + got * out.channels);
+    return out;
+}
+
 // Index of the first notice equal to flags, or -1.
 long IndexOf(const std::vector<int> &notices, int flags)
 {
@@ -33,6 +56,7 @@ struct SGaplessCase {
     const char *name;
     const char *files[3];
     CMediaService::EOpening opening = CMediaService::EOpening::OnCaller;
+    const CMadeFixtures &(*fixtures)() = &Files;
 };
 
 class GaplessJoins : public ::testing::TestWithParam<SGaplessCase>
@@ -44,7 +68,9 @@ class GaplessJoins : public ::testing::TestWithParam<SGaplessCase>
 // so that a busy machine (a parallel build, a sanitizer) still has it ready at the seam.
 TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
 {
-    ASSERT_TRUE(Files().Made()) << "make-seam-files.sh failed (needs sox and lame)";
+    const CMadeFixtures &files = GetParam().fixtures();
+    const bool mpeg = &files == &Files();
+    ASSERT_TRUE(files.Made()) << "the fixture script failed (needs sox, lame, flac, vorbis-tools, opus-tools)";
     auto output = std::make_unique<CCaptureOutput>(CCaptureOutput::SOptions{true, 300, true});
     CCaptureOutput &capture = *output;
     const bool background = GetParam().opening == CMediaService::EOpening::InBackground;
@@ -55,8 +81,9 @@ TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
     std::vector<std::size_t> joins; // frames where files 2 and 3 start
     unsigned channels = 0;
     for (const char *name : GetParam().files) {
-        paths.push_back(Files().Path(name));
-        const SDecoded decoded = DecodeReference(paths.back());
+        paths.push_back(files.Path(name));
+        // MPEG by libmpg123 itself; the other formats by their own decoder, each file alone.
+        const SDecoded decoded = mpeg ? DecodeReference(paths.back()) : DecodeAlone(paths.back());
         ASSERT_GT(decoded.Frames(), 0u) << name;
         channels = decoded.channels;
         joins.push_back(reference.size() / channels);
@@ -81,7 +108,8 @@ TEST_P(GaplessJoins, ThreeFilesPlayAsTheSignalTheyWereCutFrom)
             continue;
         }
         // A file of another format cannot follow on; nothing changes.
-        EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), kMediaErrNotReady);
+        if (mpeg)
+            EXPECT_EQ(service.Continue(Files().Path("tone48-3.mp3"), &notices), kMediaErrNotReady);
         ASSERT_EQ(service.Continue(paths[i], &notices), kMediaOk);
         // Only one continuation at a time.
         EXPECT_EQ(service.Continue(paths[i], &notices), kMediaErrNotReady);
@@ -117,7 +145,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, GaplessJoins,
                                            SGaplessCase{"noise", {"noise-1.mp3", "noise-2.mp3", "noise-3.mp3"}},
                                            SGaplessCase{"tone_opened_in_the_background",
                                                         {"tone-1.mp3", "tone-2.mp3", "tone-3.mp3"},
-                                                        CMediaService::EOpening::InBackground}),
+                                                        CMediaService::EOpening::InBackground},
+                                           SGaplessCase{"flac", {"piece-1.flac", "piece-2.flac", "piece-3.flac"},
+                                                        CMediaService::EOpening::OnCaller, &FormatFiles},
+                                           SGaplessCase{"vorbis", {"piece-1.ogg", "piece-2.ogg", "piece-3.ogg"},
+                                                        CMediaService::EOpening::OnCaller, &FormatFiles},
+                                           SGaplessCase{"opus", {"piece-1.opus", "piece-2.opus", "piece-3.opus"},
+                                                        CMediaService::EOpening::OnCaller, &FormatFiles},
+                                           SGaplessCase{"wav_opened_in_the_background",
+                                                        {"piece-1.wav", "piece-2.wav", "piece-3.wav"},
+                                                        CMediaService::EOpening::InBackground, &FormatFiles}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Until the seam is heard the device is the old track's; after it, the new one's.
