@@ -342,9 +342,9 @@ TEST(TransportRules, AnEntryThatCannotBePlayedIsSaidOnceMarkedAndPassedOver)
     testing::internal::CaptureStderr();
     r.m_transport.PlayCurrent();
     r.m_transport.UpdatePosition();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: not played: " + a + ": not playable MPEG audio\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: not played: " + a + ": not audio that this player can play\n");
     ASSERT_NE(r.m_list.EntryProblem(a), nullptr);
-    EXPECT_EQ(*r.m_list.EntryProblem(a), "not playable MPEG audio");
+    EXPECT_EQ(*r.m_list.EntryProblem(a), "not audio that this player can play");
     EXPECT_EQ(r.m_transport.State().m_currentPath, b) << "passed over";
     EXPECT_TRUE(r.m_transport.State().m_playing);
     EXPECT_EQ(r.m_list.EntryProblem(b), nullptr);

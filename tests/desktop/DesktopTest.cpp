@@ -373,7 +373,7 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(HandOverEntries(other, {Fixture("not-an-mp3.mp3"), "/no/such.mp3"}, true, 300, &refused).Taken());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestrofon: " + Fixture("not-an-mp3.mp3") + ": not playable MPEG audio; not handed to the running player\n" +
+              "kestrofon: " + Fixture("not-an-mp3.mp3") + ": not audio that this player can play; not handed to the running player\n" +
                   "kestrofon: /no/such.mp3: file not found or not a regular file; not handed to the running player\n");
     EXPECT_EQ(refused, 2);
     owner.unregisterService(CMprisService::kServiceName);

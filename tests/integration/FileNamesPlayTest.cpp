@@ -83,10 +83,10 @@ TEST(FileNamesPlay, AnEntryThatCannotBePlayedIsGreyedSaysWhyAndTheNextPlays)
     const bool next = RunUntil([&] { return p.State().m_currentPath == good && HeardPlaying(p); }, 8000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(next);
-    EXPECT_EQ(said, "kestrofon: not played: " + bad + ": not playable MPEG audio\n");
+    EXPECT_EQ(said, "kestrofon: not played: " + bad + ": not audio that this player can play\n");
     ASSERT_NE(h.List().EntryProblem(bad), nullptr);
     const QString tooltip = p.PlaylistWindow()->ListBox()->TooltipText(0);
-    EXPECT_TRUE(tooltip.endsWith("Not played: not playable MPEG audio")) << tooltip.toStdString();
+    EXPECT_TRUE(tooltip.endsWith("Not played: not audio that this player can play")) << tooltip.toStdString();
     EXPECT_EQ(p.TitleLabel().GetSegment(0).m_text, kTitle);
     p.StopTrack();
 }

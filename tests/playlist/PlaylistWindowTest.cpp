@@ -466,10 +466,10 @@ TEST(PlaylistBox, DrawsEntriesInTheSystemColoursWithTheTextTwoPixelsDown)
     const QColor grey(128, 128, 128);
     pal.setColor(QPalette::Disabled, QPalette::Text, grey);
     w.m_dlg->setPalette(pal);
-    w.List().SetEntryProblem("/m/plain.mp3", "not playable MPEG audio");
+    w.List().SetEntryProblem("/m/plain.mp3", "not audio that this player can play");
     const QImage greyed = Grab(box).copy(box->ItemRect(0));
     EXPECT_EQ(greyed, Reference(greyed.size(), font, "/m/plain.mp3", base, grey));
-    EXPECT_EQ(box->TooltipText(0), QStringLiteral("/m/plain.mp3\nNot played: not playable MPEG audio"));
+    EXPECT_EQ(box->TooltipText(0), QStringLiteral("/m/plain.mp3\nNot played: not audio that this player can play"));
     EXPECT_EQ(box->TooltipText(1), QStringLiteral("/m/chosen.mp3"));
 }
 

@@ -2,7 +2,8 @@
 // The decoders this player has, and the choice of one for a file: by what the file holds, never by its name.
 // Each decoder recognises its format by the first bytes of the input (after a leading ID3v2 tag, which any
 // format may carry); MPEG audio has no reliable mark of its own, so it takes what no other decoder recognises,
-// and refuses it at the open when it holds no MPEG frame.
+// and refuses it at the open when it holds no MPEG frame. A decoder refuses what carries its mark but holds
+// nothing it can play (kMediaErrNotMpegAudio, whose name is older than the other formats).
 //
 // Any thread; each call works on inputs of its own. The opens block on the input's I/O (a long scan of a long
 // file); IdentifyDecoder reads only the first bytes. Nothing throws but std::bad_alloc.

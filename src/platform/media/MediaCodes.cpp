@@ -18,7 +18,7 @@ const char *MediaErrorText(int code)
     case kMediaErrFileNotFound:
         return "file not found or not a regular file";
     case kMediaErrNotMpegAudio:
-        return "not playable MPEG audio";
+        return "not audio that this player can play";
     case kMediaErrOutput:
         return "the audio output cannot be opened";
     case kMediaErrResources:
