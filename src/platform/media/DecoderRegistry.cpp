@@ -3,6 +3,7 @@
 #include "platform/media/FileInput.h"
 #include "platform/media/MediaCodes.h"
 #include "platform/media/MpegStream.h"
+#include "platform/media/Mp4Stream.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,7 @@ struct SDecoderType {
 
 // Tried in this order: the formats with a mark of their own first, MPEG last.
 constexpr SDecoderType kDecoders[] = {
+    {kMp4Decoder, &CMp4Stream::Sniff, &CMp4Stream::Open},
     {kMpegDecoder, nullptr, &CMpegStream::Open},
 };
 
