@@ -27,7 +27,8 @@ namespace
 constexpr int kIoBufferSize = 32 * 1024;
 // How far before a seek's target decoding starts again. An AAC frame's output overlaps the frame before it, and
 // with SBR (HE-AAC) the filter banks reach further: this is several frames of either, so that what a seek
-// gives is what a play from the start gives there.
+// gives is what a play from the start gives there. All but the noise that the encoder had the decoder make up
+// (perceptual noise substitution): its random generator goes on from where it was, as in every AAC decoder.
 constexpr std::int64_t kSeekPreroll = 8192;
 // A track longer than this (about 12 hours at 48 kHz) is damage, not audio.
 constexpr std::int64_t kLongestTrack = std::int64_t{1} << 31;
@@ -347,8 +348,12 @@ bool CFfmpegAudio::Seek(std::int64_t frame)
 {
     if (frame < 0 || frame > m_length)
         return false;
+    // Where decoding is already: nothing to do. A play from the start thus decodes as a plain decode from the
+    // open does, noise substitution included (see kSeekPreroll).
+    if (frame == m_position && !m_failed)
+        return true;
     if (!m_input.Seekable())
-        return frame == m_position;
+        return false;
     const AVStream *stream = m_format->streams[m_stream];
     const std::int64_t from = frame + m_origin - kSeekPreroll;
     const std::int64_t stamp = std::max(
