@@ -86,3 +86,6 @@ class CFfmpegAudio final : public IMp4Audio
     bool m_failed = false;
     bool m_readError = false; // the input failed a read: the stream can no longer be decoded
 };
+
+// The module's entry point, as Mp4AudioOpener: what the player finds by kMp4OpenSymbol (and the fuzz target calls).
+extern "C" Mp4AudioOpener KestrofonMp4OpenV1;

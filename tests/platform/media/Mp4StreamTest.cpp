@@ -2,6 +2,7 @@
 // file was made from (the encoder's delay and padding taken off), seeks that land on their frame, gapless joins,
 // ReplayGain from the iTunes items, files it must refuse, and a player without the module.
 #include "MediaTestSupport.h"
+#include "support/FfmpegDecode.h"
 #include "support/MadeFixtures.h"
 #include "support/SeamCheck.h"
 
@@ -32,25 +33,6 @@ const CMadeFixtures &Files()
 
 // The frame count of tone.m4a's signal, as the script made it.
 constexpr std::int64_t kToneFrames = 110311;
-
-// What FFmpeg's own command decodes from the file, mixed to `channels`, cut to `frames` (it leaves the encoder's
-// padding at the end).
-seam::Samples FfmpegDecode(const std::string &path, unsigned channels, std::int64_t frames)
-{
-    const std::string command =
-        "ffmpeg -nostdin -v error -i '" + path + "' -ac " + std::to_string(channels) + " -f s16le -";
-    seam::Samples out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    std::int16_t buffer[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, sizeof buffer[0], std::size(buffer), pipe)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    pclose(pipe);
-    out.resize(std::min(out.size(), static_cast<std::size_t>(frames) * channels));
-    return out;
-}
 
 // Everything Read gives from where the decoder is, up to its end.
 seam::Samples ReadAll(IDecoder &decoder, std::size_t limitFrames = SIZE_MAX)
