@@ -1,6 +1,7 @@
 // The AAC decoder's cost: CPU time per second of audio to decode a 60-second AAC file (44.1 kHz stereo, made by
 // FFmpeg's own encoder from pink noise) whole through the registry and the FFmpeg module, against the same file
-// decoded by `ffmpeg -f s16le` (the peer: the same libraries, with its own overheads) and the same audio as an
+// decoded by `ffmpeg -f s16le` (the peer: the same libraries; its start-up, measured on a file of a tenth of a
+// second, taken off, as it costs more than a minute's decoding) and the same audio as an
 // MP3 through the MPEG decoder; and the time to open such a file and to seek in it. Run on demand:
 //   build/bin/aac_bench [ROUNDS]     (default 10 rounds of each)
 // Needs sox, ffmpeg and lame.
@@ -64,14 +65,14 @@ double DecodeCost(const std::string &path, int rounds)
     return cpu / audio * 1e6;
 }
 
-// The same for `ffmpeg -f s16le` writing to /dev/null: the child's CPU time.
-double FfmpegCost(const std::string &path, int rounds)
+// CPU seconds of one `ffmpeg -f s16le` of path to /dev/null, the child's, as the mean over rounds.
+double FfmpegSeconds(const std::string &path, int rounds)
 {
     const double start = ChildrenCpuSeconds();
     for (int r = 0; r < rounds; ++r)
         if (!Run("ffmpeg -nostdin -v error -threads 1 -i '" + path + "' -f s16le -y /dev/null"))
             return -1;
-    return (ChildrenCpuSeconds() - start) / (kSeconds * rounds) * 1e6;
+    return (ChildrenCpuSeconds() - start) / rounds;
 }
 
 } // namespace
@@ -82,24 +83,26 @@ int main(int argc, char **argv)
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrofon-aac-bench";
     std::filesystem::create_directories(dir);
     const std::string wav = (dir / "noise.wav").string(), m4a = (dir / "noise.m4a").string(),
-                      mp3 = (dir / "noise.mp3").string();
+                      mp3 = (dir / "noise.mp3").string(), blip = (dir / "blip.m4a").string();
     if (!Run("sox -r 44100 -n -c 2 -b 16 '" + wav + "' synth 60 pinknoise tremolo 2 40 lowpass 12000 gain -8") ||
         !Run("ffmpeg -nostdin -v error -y -i '" + wav + "' -c:a aac -b:a 192k '" + m4a + "'") ||
-        !Run("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'")) {
+        !Run("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'") ||
+        !Run("ffmpeg -nostdin -v error -y -i '" + wav + "' -t 0.1 -c:a aac -b:a 192k '" + blip + "'")) {
         std::fprintf(stderr, "aac_bench: cannot make the files (needs sox, ffmpeg and lame)\n");
         return 1;
     }
     std::printf("60 s of pink noise, 44.1 kHz stereo, 192 kb/s; %d rounds each\n", rounds);
     const double aac = DecodeCost(m4a, rounds);
-    const double peer = FfmpegCost(m4a, rounds);
+    const double whole = FfmpegSeconds(m4a, rounds), startUp = FfmpegSeconds(blip, rounds);
+    const double peer = (whole - startUp) / kSeconds * 1e6;
     const double mpeg = DecodeCost(mp3, rounds);
-    if (aac < 0 || peer < 0 || mpeg < 0) {
+    if (aac < 0 || whole < 0 || startUp < 0 || mpeg < 0) {
         std::fprintf(stderr, "aac_bench: a decode failed\n");
         return 1;
     }
     std::printf("  %-40s %8.1f us CPU per second of audio (%.3f %% of a core)\n", "AAC, FFmpeg module", aac, aac / 1e4);
-    std::printf("  %-40s %8.1f us CPU per second of audio (ours %.2fx)\n", "AAC, ffmpeg -f s16le (peer)", peer,
-                aac / peer);
+    std::printf("  %-40s %8.1f us CPU per second of audio (ours %.2fx; its start-up of %.0f ms taken off)\n",
+                "AAC, ffmpeg -f s16le (peer)", peer, aac / peer, startUp * 1e3);
     std::printf("  %-40s %8.1f us CPU per second of audio\n", "MP3 of the same audio, MPEG decoder", mpeg);
 
     // The open (the module is loaded by the first open above) and seeks to random frames.
