@@ -134,7 +134,8 @@ int CFfmpegAudio::OpenStreams()
         return kMediaErrResources;
     }
     const bool seekable = m_input.Seekable();
-    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadCallback, nullptr, seekable ? &SeekCallback : nullptr);
+    m_io =
+        avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadCallback, nullptr, seekable ? &SeekCallback : nullptr);
     if (m_io == nullptr) {
         av_free(buffer);
         return kMediaErrResources;
@@ -251,10 +252,10 @@ bool CFfmpegAudio::MakeConverter(const AVFrame &frame)
     swr_free(&m_swr);
     // More channels than two are mixed down by the usual matrix (centre and surrounds at -3 dB, no LFE), scaled
     // so that the sum cannot clip.
-    const bool made = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, static_cast<int>(m_rate), &in,
-                                          static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                                          nullptr) >= 0 &&
-                      swr_init(m_swr) >= 0;
+    const bool made =
+        swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, static_cast<int>(m_rate), &in,
+                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) >= 0 &&
+        swr_init(m_swr) >= 0;
     av_channel_layout_uninit(&out);
     av_channel_layout_uninit(&m_swrLayout);
     m_swrLayout = in;
@@ -356,8 +357,8 @@ bool CFfmpegAudio::Seek(std::int64_t frame)
         return false;
     const AVStream *stream = m_format->streams[m_stream];
     const std::int64_t from = frame + m_origin - kSeekPreroll;
-    const std::int64_t stamp = std::max(
-        av_rescale_q(from, AVRational{1, static_cast<int>(m_rate)}, stream->time_base), m_firstPacketStamp);
+    const std::int64_t stamp =
+        std::max(av_rescale_q(from, AVRational{1, static_cast<int>(m_rate)}, stream->time_base), m_firstPacketStamp);
     if (av_seek_frame(m_format, m_stream, stamp, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(m_format, m_stream, m_firstPacketStamp, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
@@ -408,9 +409,8 @@ long CFfmpegAudio::Read(std::int16_t *dest, std::size_t maxFrames)
 }
 
 // The module's entry point (Mp4Module.h).
-extern "C" __attribute__((visibility("default"))) int KestrofonMp4OpenV1(IByteInput *input,
-                                                                        const std::atomic<bool> *cancel,
-                                                                        IMp4Audio **audio)
+extern "C" __attribute__((visibility("default"))) int
+KestrofonMp4OpenV1(IByteInput *input, const std::atomic<bool> *cancel, IMp4Audio **audio)
 {
     static_assert(std::is_same_v<decltype(KestrofonMp4OpenV1), Mp4AudioOpener>);
     *audio = nullptr;

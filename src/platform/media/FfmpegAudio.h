@@ -79,7 +79,7 @@ class CFfmpegAudio final : public IMp4Audio
     std::int64_t m_position = 0;  // the next frame Read gives
     std::int64_t m_nextStart = 0; // where the next decoded frame lies when its packet has no stamp
     std::vector<std::int16_t> m_pending;
-    std::size_t m_pendingAt = 0;  // frames of m_pending already given
+    std::size_t m_pendingAt = 0;     // frames of m_pending already given
     std::int64_t m_pendingStart = 0; // the place of m_pending's first frame in the audio
     bool m_draining = false;
     bool m_ended = false;

@@ -34,7 +34,7 @@ class IMp4Audio
 // must outlive audio. Returns kMediaOk, kMediaErrNotMpegAudio (not MP4, no AAC track, or one that cannot be
 // decoded), kMediaErrResources, or kMediaErrRead once cancel (may be null; looked at before each read of the
 // open, not kept) is set. On success *audio is the caller's, to delete.
-extern "C" using Mp4AudioOpener = int(IByteInput *input, const std::atomic<bool> *cancel, IMp4Audio **audio);
+extern "C" using Mp4AudioOpener = int(IByteInput * input, const std::atomic<bool> *cancel, IMp4Audio **audio);
 
 inline constexpr const char kMp4ModuleName[] = "kestrofon-ffmpeg.so";
 inline constexpr const char kMp4OpenSymbol[] = "KestrofonMp4OpenV1";

@@ -67,8 +67,8 @@ int CMp4Stream::Open(std::unique_ptr<IByteInput> input, std::unique_ptr<IDecoder
     return OpenWith(opener, std::move(input), decoder, cancel);
 }
 
-int CMp4Stream::OpenWith(Mp4AudioOpener *opener, std::unique_ptr<IByteInput> input,
-                         std::unique_ptr<IDecoder> &decoder, const std::atomic<bool> *cancel)
+int CMp4Stream::OpenWith(Mp4AudioOpener *opener, std::unique_ptr<IByteInput> input, std::unique_ptr<IDecoder> &decoder,
+                         const std::atomic<bool> *cancel)
 {
     decoder.reset();
     if (opener == nullptr)

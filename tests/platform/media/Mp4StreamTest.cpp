@@ -66,8 +66,8 @@ TEST(Mp4Stream, DecodesAsFfmpegToTheSignalsOwnLength)
     struct SCase {
         const char *file;
         unsigned rate, channels;
-        std::int64_t frames;    // the signal the file was made from
-        const char *reference;  // decoded by ffmpeg for the samples
+        std::int64_t frames;   // the signal the file was made from
+        const char *reference; // decoded by ffmpeg for the samples
     };
     const SCase cases[] = {
         // The edit list cuts the delay; its end, in milliseconds, is made exact by the sample table.
@@ -107,9 +107,9 @@ TEST(Mp4Stream, SeekLandsOnTheFrame)
     ASSERT_NE(decoder, nullptr);
     const seam::Samples whole = ReadAll(*decoder);
     ASSERT_EQ(static_cast<std::int64_t>(seam::Frames(whole, 2)), kToneFrames);
-    for (const std::int64_t target : {std::int64_t{44117}, std::int64_t{1}, std::int64_t{0}, std::int64_t{1023},
-                                      std::int64_t{1024}, std::int64_t{8191}, std::int64_t{100000},
-                                      kToneFrames - 1, kToneFrames}) {
+    for (const std::int64_t target :
+         {std::int64_t{44117}, std::int64_t{1}, std::int64_t{0}, std::int64_t{1023}, std::int64_t{1024},
+          std::int64_t{8191}, std::int64_t{100000}, kToneFrames - 1, kToneFrames}) {
         SCOPED_TRACE(target);
         ASSERT_TRUE(decoder->Seek(target));
         const seam::Samples got = ReadAll(*decoder, 4096);
@@ -150,8 +150,13 @@ TEST(Mp4Stream, BadInputIsRefusedOrPlayedByWhatItHolds)
     ASSERT_TRUE(Files().Made());
     ScratchDir dir;
     ASSERT_TRUE(dir.Made());
-    const std::string ftypOnly = std::string("\0\0\0\x14" "ftypM4A \0\0\0\0M4A ", 20);
-    std::string junk = std::string("\0\0\0\x18" "ftypM4A \0\0\0\0M4A isom", 24) + std::string("\0\0\x10\0moov", 8);
+    const std::string ftypOnly = std::string("\0\0\0\x14"
+                                             "ftypM4A \0\0\0\0M4A ",
+                                             20);
+    std::string junk = std::string("\0\0\0\x18"
+                                   "ftypM4A \0\0\0\0M4A isom",
+                                   24) +
+                       std::string("\0\0\x10\0moov", 8);
     for (int i = 0; i < 4096; ++i)
         junk += static_cast<char>(i * 37);
     struct SCase {
