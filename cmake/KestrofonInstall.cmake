@@ -1,8 +1,11 @@
 # What `cmake --install build --prefix P` puts under P: the player and its
 # three tools, the module that reads ID3v2 titles, the desktop entry, the icon
 # in the hicolor theme, the AppStream metadata, a man page for each program
-# and the copyright and change log. The Debian package holds the same files
-# under /usr (cmake/KestrofonPackage.cmake).
+# and the copyright and change log; and, as a component of its own, the FFmpeg
+# module that plays AAC. The Debian packages hold the same files under /usr
+# (cmake/KestrofonPackage.cmake): kestrofon the first, kestrofon-ffmpeg the
+# second.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME kestrofon)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS kestrofon kestrofon-info kestrofon-mci kestrofon-paneld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -37,3 +40,8 @@ add_custom_target(kestrofon_docs ALL DEPENDS ${compressed})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/res/package/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrofon)
+
+# The FFmpeg module, with the copyright and change log that each Debian package carries.
+install(TARGETS kestrofon-ffmpeg LIBRARY DESTINATION ${KESTROFON_MODULE_DIR} COMPONENT ffmpeg)
+install(FILES ${CMAKE_SOURCE_DIR}/res/package/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrofon-ffmpeg COMPONENT ffmpeg)

@@ -16,6 +16,7 @@ run=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libmpg123-dev libasound2-dev libtag1-dev
   libflac-dev libvorbis-dev libopusfile-dev libsndfile1-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   dbus
   xvfb xauth
   pulseaudio pulseaudio-utils libasound2-plugins

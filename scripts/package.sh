@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Kestrofon's Debian package: configures BUILD_DIR (default build/) to
-# put the module where Debian keeps it, builds the programs, and runs
-# `cpack -G DEB`. Prints the package's path (the build's progress goes to
-# standard error). Install it with
-#   sudo apt install ./build/package/kestrofon_*.deb
+# Builds Kestrofon's Debian packages: configures BUILD_DIR (default build/) to
+# put the modules where Debian keeps them, builds the programs, and runs
+# `cpack -G DEB`. Prints the player's package's path (the build's progress goes
+# to standard error); kestrofon-ffmpeg, which plays AAC, lies beside it.
+# Install both with
+#   sudo apt install ./build/package/kestrofon_*.deb ./build/package/kestrofon-ffmpeg_*.deb
 # Needs the run role's packages (dpkg-dev among them) and file; the test role
 # of scripts/install-deps.sh has them all.
 # Usage: package.sh [BUILD_DIR]
@@ -18,7 +19,8 @@ done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" >/dev/null
-cmake --build "$build" --target kestrofon kestrofon-info kestrofon-mci kestrofon-paneld kestrofon-id3v2 kestrofon_docs >&2
-rm -f "$build"/package/kestrofon_*.deb
+cmake --build "$build" --target kestrofon kestrofon-info kestrofon-mci kestrofon-paneld kestrofon-id3v2 kestrofon-ffmpeg \
+  kestrofon_docs >&2
+rm -f "$build"/package/kestrofon_*.deb "$build"/package/kestrofon-ffmpeg_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 realpath "$build"/package/kestrofon_*.deb

@@ -76,7 +76,8 @@ namespace
 // the machine's resources) would fail the next entry too.
 bool IsEntryError(int error)
 {
-    return error == kMediaErrFileNotFound || error == kMediaErrNotMpegAudio || error == kMediaErrRead;
+    return error == kMediaErrFileNotFound || error == kMediaErrNotMpegAudio || error == kMediaErrRead ||
+           error == kMediaErrNoModule;
 }
 } // namespace
 

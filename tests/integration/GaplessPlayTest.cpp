@@ -4,6 +4,7 @@
 #include "../app/PlayerTestSupport.h"
 #include "support/RunUntil.h"
 #include "../platform/mixer/TestSink.h"
+#include "support/FfmpegDecode.h"
 #include "support/MadeFixtures.h"
 #include "support/MonitorRecording.h"
 #include "support/SeamCheck.h"
@@ -269,4 +270,42 @@ TEST(GaplessPlay, TurnedOffInTheMenuTheOutputIsReopenedAtEachTrack)
     ASSERT_TRUE(RunUntil([&] { return !p.State().m_playing; }, 8000));
     EXPECT_EQ(capture.OpenCount(), 2);
     p.PowerOff();
+}
+
+// AAC in MP4, through the FFmpeg module: the encoder's delay and padding are taken off by the files' edit lists,
+// so three files cut from one signal join at the monitor as they did in MPEG, without a gap. The reference is
+// each file as ffmpeg decodes it, cut to the length of its piece of the signal.
+TEST(GaplessPlay, AacFilesOfOneSignalJoinWithoutAGapAtTheMonitor)
+{
+    static const CMadeFixtures aac(Fixture("make-aac-files.sh"), "kestrofon-aac");
+    ASSERT_TRUE(aac.Made()) << "make-aac-files.sh failed (needs sox, ffmpeg and mutagen)";
+    ScratchDir scratch("kestrofon-gapless");
+    const std::int64_t lengths[] = {57331, 29001, 110311 - 57331 - 29001}; // as the script cuts them
+    for (const char *signal : {"tone", "noise"}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> paths;
+        seam::Samples reference;
+        std::vector<std::size_t> joins;
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back(aac.Path(std::string(signal) + "-" + std::to_string(i + 1) + ".m4a"));
+            const seam::Samples decoded = FfmpegDecode(paths.back(), 2, lengths[i]);
+            ASSERT_EQ(decoded.size(), static_cast<std::size_t>(lengths[i]) * 2);
+            if (i > 0)
+                joins.push_back(reference.size() / 2);
+            reference.insert(reference.end(), decoded.begin(), decoded.end());
+        }
+        const seam::Samples heard = PlayAndRecord(paths, scratch.Path(std::string(signal) + "-aac.raw"));
+        const std::size_t end = seam::EndOfLoud(heard, 2, 0);
+        const std::size_t refEnd = seam::EndOfLoud(reference, 2, 0);
+        ASSERT_GT(end, refEnd) << "the recording is too short";
+        const std::size_t start = end - refEnd;
+        const int ownStep = OwnStep(reference, joins);
+        for (std::size_t join : joins) {
+            const auto [at, difference] = LocateJoin(heard, reference, join, start + join);
+            SCOPED_TRACE("join at reference frame " + std::to_string(join));
+            EXPECT_LE(difference, kMixing);
+            EXPECT_LE(seam::MaxStep(heard, 2, at - 2, at + 2), ownStep + kMixing);
+            EXPECT_LT(seam::LongestQuiet(heard, 2, 0, at - 256, at + 256), kQuietRun);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/media/FileInput.h"
 #include "platform/media/FlacStream.h"
 #include "platform/media/MediaCodes.h"
+#include "platform/media/Mp4Stream.h"
 #include "platform/media/MpegStream.h"
 #include "platform/media/OpusStream.h"
 #include "platform/media/VorbisStream.h"
@@ -29,6 +30,7 @@ constexpr SDecoderType kDecoders[] = {
     {"Vorbis", &CVorbisStream::Sniff, &CVorbisStream::Open},
     {"Opus", &COpusStream::Sniff, &COpusStream::Open},
     {"WAV", &CWaveStream::Sniff, &CWaveStream::Open},
+    {kMp4Decoder, &CMp4Stream::Sniff, &CMp4Stream::Open},
     {kMpegDecoder, nullptr, &CMpegStream::Open},
 };
 

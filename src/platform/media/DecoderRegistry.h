@@ -20,7 +20,8 @@ inline constexpr const char *kMpegDecoder = "MPEG";
 
 // Opens the track file at path (a regular file only, as CBufferedFile::Open) and the decoder its content
 // calls for. Returns kMediaOk, kMediaErrFileNotFound (missing, unreadable or not a regular file),
-// kMediaErrNotMpegAudio (no decoder takes it), kMediaErrResources, or kMediaErrRead once cancel is set (see
+// kMediaErrNotMpegAudio (no decoder takes it), kMediaErrNoModule (the module of the decoder that its content
+// calls for is not installed), kMediaErrResources, or kMediaErrRead once cancel is set (see
 // CMpegStream::Open; cancel may be null and is not kept). decoder is empty on failure.
 int OpenDecoder(const std::string &path, std::unique_ptr<IDecoder> &decoder, const std::atomic<bool> *cancel = nullptr);
 

@@ -31,6 +31,8 @@ const char *MediaErrorText(int code)
         return "no continuation can follow now";
     case kMediaErrOpening:
         return "the file is still being opened";
+    case kMediaErrNoModule:
+        return "AAC is played by the kestrofon-ffmpeg module, which is not installed";
     default:
         return "unknown error";
     }

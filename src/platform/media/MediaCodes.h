@@ -16,6 +16,7 @@ constexpr int kMediaErrRead = 10;               // the file can no longer be rea
 constexpr int kMediaErrTimeout = 11;            // the audio output did not answer in time
 constexpr int kMediaErrNotReady = 12;           // a continuation cannot follow now (see IPlayback::Continue)
 constexpr int kMediaErrOpening = 13;            // the file is still being opened (a status query's answer)
+constexpr int kMediaErrNoModule = 14;           // its format is played by a module that is not installed
 
 // The flags of a completion notice; each notice carries exactly one.
 constexpr int kMediaNotifySuccessful = 1; // the play reached the end of the track
