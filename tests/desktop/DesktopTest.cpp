@@ -4,36 +4,37 @@
 // drives the real program over one).
 #include "app/PlayerTestSupport.h"
 #include "desktop/CallBudget.h"
-#include "desktop/DBusCallHolder.h"
 #include "desktop/CommandLine.h"
 #include "desktop/CoverArt.h"
+#include "desktop/DBusCallHolder.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/MprisService.h"
 #include "desktop/OpenFiles.h"
+#include "playlist/DroppedFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QImage>
-#include <QUrl>
-#include <QDBusConnection>
 #include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusVirtualObject>
-#include <QThread>
+#include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
-#include <filesystem>
-#include <csignal>
 #include <sys/resource.h>
 
 namespace
@@ -184,6 +185,32 @@ TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)
     EXPECT_FALSE(IsPlaylistName("/x/m3u"));
 }
 
+// Every kind of audio file the player takes comes in by a folder, from the command line or a drop, in any
+// letter case; other files beside them do not. (The order is the walk's own; here only what is taken counts.)
+TEST(FileExpansion, AFolderOrADropGivesEveryKindOfAudioFile)
+{
+    ScratchDir dir("kestrofon-expand");
+    const std::string top = dir.Path("library");
+    std::filesystem::create_directories(top + "/disc 2");
+    const std::vector<std::string> audio = {
+        top + "/a.mp3", top + "/b.FLAC", top + "/c.ogg",  top + "/d.oga", top + "/e.Opus",
+        top + "/f.wav", top + "/g.aif",  top + "/h.aiff", top + "/i.m4a", top + "/disc 2/j.mp4",
+    };
+    for (const std::string &path : audio)
+        WriteBytes(path, "");
+    for (const char *other : {"/cover.jpg", "/album.cue", "/rip.log", "/x.flac.part", "/.flac", "/notes.txt"})
+        WriteBytes(top + other, "");
+    const auto sorted = [](std::vector<std::string> paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(sorted(ExpandPaths({top}).m_entries), sorted(audio));
+    EXPECT_EQ(sorted(EntriesFromDroppedPaths({top})), sorted(audio));
+    // A dropped file is taken by its name alone; a named one is taken as named (what it holds decides later).
+    EXPECT_EQ(EntriesFromDroppedPaths({top + "/b.FLAC", top + "/cover.jpg", top + "/i.m4a"}),
+              (std::vector<std::string>{top + "/b.FLAC", top + "/i.m4a"}));
+}
+
 // The service on a player, without a bus: its calls reach the player as the
 // buttons' would.
 struct MprisServiceTest : ::testing::Test {
@@ -282,7 +309,8 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
     EXPECT_TRUE(h.m_media->Take().empty());
     // A volume that is no number changes nothing.
     const double volume = service.Volume();
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         service.SetVolume(bad);
         EXPECT_EQ(service.Volume(), volume) << bad;
     }
@@ -338,8 +366,8 @@ TEST_F(MprisServiceTest, EntriesHandedOverTogetherAreOneInsert)
     } changes;
     const int before = h.List().GetCount();
     h.List().AddObserver(&changes);
-    const std::vector<std::string> entries = {Fixture("short.mp3"), std::string("/m/a\0b.mp3", 10), "/m/line\nbreak.mp3",
-                                              Fixture("id3v1-0.mp3")};
+    const std::vector<std::string> entries = {Fixture("short.mp3"), std::string("/m/a\0b.mp3", 10),
+                                              "/m/line\nbreak.mp3", Fixture("id3v1-0.mp3")};
     EXPECT_EQ(OpenEntries(p, entries, false), 1);
     h.List().RemoveObserver(&changes);
     ASSERT_EQ(changes.seen.size(), 1u);
@@ -373,7 +401,8 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(HandOverEntries(other, {Fixture("not-an-mp3.mp3"), "/no/such.mp3"}, true, 300, &refused).Taken());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestrofon: " + Fixture("not-an-mp3.mp3") + ": not playable MPEG audio; not handed to the running player\n" +
+              "kestrofon: " + Fixture("not-an-mp3.mp3") +
+                  ": not playable MPEG audio; not handed to the running player\n" +
                   "kestrofon: /no/such.mp3: file not found or not a regular file; not handed to the running player\n");
     EXPECT_EQ(refused, 2);
     owner.unregisterService(CMprisService::kServiceName);
@@ -468,7 +497,8 @@ TEST(HandOver, APlayerOnItsOwnTakesThePlaceOfOneThatHasGone)
     hung.reset();
     QDBusConnection::disconnectFromBus("kestrofon-hung");
     EXPECT_TRUE(WaitFor([&] { return tookOver > 0; }));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: the other player has gone; this one takes its place\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrofon: the other player has gone; this one takes its place\n");
     EXPECT_EQ(tookOver, 1);
     EXPECT_EQ(busInterface->serviceOwner(name).value(), bus.baseService());
     EXPECT_FALSE(busInterface->isServiceRegistered(instance).value());
@@ -660,7 +690,8 @@ TEST(CoverArt, TheCacheKeepsTheRecentlyUsedWithinItsBounds)
     age("notes.txt", 100);
 
     TrimCoverCache(folder, folder + "/cover-0.png", 4, 1'000'000);
-    EXPECT_EQ(CacheFiles(folder), QStringList({"cover-0.png", "cover-7.png", "cover-8.png", "cover-9.png", "notes.txt"}));
+    EXPECT_EQ(CacheFiles(folder),
+              QStringList({"cover-0.png", "cover-7.png", "cover-8.png", "cover-9.png", "notes.txt"}));
     TrimCoverCache(folder, {}, 100, 2500);
     EXPECT_EQ(CacheFiles(folder), QStringList({"cover-8.png", "cover-9.png", "notes.txt"}));
 }
@@ -699,8 +730,8 @@ namespace
 QString CallOver(QDBusConnection &client, const QDBusConnection &bus, const QString &interface, const QString &method,
                  const QVariantList &arguments, QVariant *reply = nullptr)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
-                                                       interface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath), interface, method);
     call.setArguments(arguments);
     QDBusPendingCall pending = client.asyncCall(call);
     while (!pending.isFinished())
@@ -774,17 +805,21 @@ TEST(MprisBus, PropertySetsAreCheckedForTheirType)
     QVariant got;
     EXPECT_EQ(CallOver(client, bus, properties, "Get", {player, QStringLiteral("LoopStatus")}, &got), "");
     EXPECT_EQ(got.value<QDBusVariant>().variant().toString(), "Playlist");
-    EXPECT_EQ(CallOver(client, bus, properties, "Get", {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")}, &got), "");
+    EXPECT_EQ(CallOver(client, bus, properties, "Get",
+                       {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")}, &got),
+              "");
     EXPECT_EQ(got.value<QDBusVariant>().variant().toString(), "Kestrofon");
     EXPECT_EQ(CallOver(client, bus, properties, "GetAll", {player}, &got), "");
     const QVariantMap all = qdbus_cast<QVariantMap>(got);
-    EXPECT_TRUE(all.contains("Metadata") && all.contains("CanControl") && all.contains("Shuffle")) << all.keys().join(' ').toStdString();
+    EXPECT_TRUE(all.contains("Metadata") && all.contains("CanControl") && all.contains("Shuffle"))
+        << all.keys().join(' ').toStdString();
     EXPECT_FALSE(all.contains("objectName"));
     EXPECT_EQ(CallOver(client, bus, properties, "Get", {QStringLiteral("org.example.None"), QStringLiteral("Shuffle")}),
               "org.freedesktop.DBus.Error.UnknownInterface");
     // The interface is described once.
     EXPECT_EQ(CallOver(client, bus, "org.freedesktop.DBus.Introspectable", "Introspect", {}, &got), "");
-    EXPECT_EQ(got.toString().count("interface name=\"org.freedesktop.DBus.Properties\""), 1) << got.toString().toStdString();
+    EXPECT_EQ(got.toString().count("interface name=\"org.freedesktop.DBus.Properties\""), 1)
+        << got.toString().toStdString();
     QDBusConnection::disconnectFromBus("kestrofon-properties");
 }
 
@@ -800,13 +835,15 @@ TEST(MprisFlood, FloodingClientsDoNotStarveAPoliteOne)
     ASSERT_TRUE(service.RegisterObjects());
     std::vector<QDBusConnection> clients;
     for (int i = 0; i < 6; ++i) {
-        clients.push_back(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kestrofon-client-%1").arg(i)));
+        clients.push_back(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kestrofon-client-%1").arg(i)));
         ASSERT_TRUE(clients.back().isConnected());
     }
     QDBusConnection &polite = clients.back();
     const auto call = [&](const char *method) {
         return QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
-                                              QString::fromLatin1(CMprisService::kPlayerInterface), QString::fromLatin1(method));
+                                              QString::fromLatin1(CMprisService::kPlayerInterface),
+                                              QString::fromLatin1(method));
     };
     std::vector<std::pair<int, QDBusPendingCall>> flood; // client, call
     std::vector<QDBusPendingCall> answers;
