@@ -4,9 +4,9 @@
 // drives the real program over one).
 #include "app/PlayerTestSupport.h"
 #include "desktop/CallBudget.h"
+#include "desktop/DBusCallHolder.h"
 #include "desktop/CommandLine.h"
 #include "desktop/CoverArt.h"
-#include "desktop/DBusCallHolder.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileExpansion.h"
 #include "desktop/MprisService.h"
@@ -15,26 +15,26 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QThread>
 #include <QUrl>
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
+#include <QThread>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <filesystem>
+#include <csignal>
 #include <sys/resource.h>
 
 namespace
@@ -309,8 +309,7 @@ TEST_F(MprisServiceTest, SeeksGoThroughTheSeekCommand)
     EXPECT_TRUE(h.m_media->Take().empty());
     // A volume that is no number changes nothing.
     const double volume = service.Volume();
-    for (double bad :
-         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         service.SetVolume(bad);
         EXPECT_EQ(service.Volume(), volume) << bad;
     }
@@ -366,8 +365,8 @@ TEST_F(MprisServiceTest, EntriesHandedOverTogetherAreOneInsert)
     } changes;
     const int before = h.List().GetCount();
     h.List().AddObserver(&changes);
-    const std::vector<std::string> entries = {Fixture("short.mp3"), std::string("/m/a\0b.mp3", 10),
-                                              "/m/line\nbreak.mp3", Fixture("id3v1-0.mp3")};
+    const std::vector<std::string> entries = {Fixture("short.mp3"), std::string("/m/a\0b.mp3", 10), "/m/line\nbreak.mp3",
+                                              Fixture("id3v1-0.mp3")};
     EXPECT_EQ(OpenEntries(p, entries, false), 1);
     h.List().RemoveObserver(&changes);
     ASSERT_EQ(changes.seen.size(), 1u);
@@ -401,8 +400,7 @@ TEST(HandOver, GivesUpOnAPlayerThatDoesNotAnswer)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(HandOverEntries(other, {Fixture("not-an-mp3.mp3"), "/no/such.mp3"}, true, 300, &refused).Taken());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestrofon: " + Fixture("not-an-mp3.mp3") +
-                  ": not playable MPEG audio; not handed to the running player\n" +
+              "kestrofon: " + Fixture("not-an-mp3.mp3") + ": not playable MPEG audio; not handed to the running player\n" +
                   "kestrofon: /no/such.mp3: file not found or not a regular file; not handed to the running player\n");
     EXPECT_EQ(refused, 2);
     owner.unregisterService(CMprisService::kServiceName);
@@ -497,8 +495,7 @@ TEST(HandOver, APlayerOnItsOwnTakesThePlaceOfOneThatHasGone)
     hung.reset();
     QDBusConnection::disconnectFromBus("kestrofon-hung");
     EXPECT_TRUE(WaitFor([&] { return tookOver > 0; }));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestrofon: the other player has gone; this one takes its place\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrofon: the other player has gone; this one takes its place\n");
     EXPECT_EQ(tookOver, 1);
     EXPECT_EQ(busInterface->serviceOwner(name).value(), bus.baseService());
     EXPECT_FALSE(busInterface->isServiceRegistered(instance).value());
@@ -690,8 +687,7 @@ TEST(CoverArt, TheCacheKeepsTheRecentlyUsedWithinItsBounds)
     age("notes.txt", 100);
 
     TrimCoverCache(folder, folder + "/cover-0.png", 4, 1'000'000);
-    EXPECT_EQ(CacheFiles(folder),
-              QStringList({"cover-0.png", "cover-7.png", "cover-8.png", "cover-9.png", "notes.txt"}));
+    EXPECT_EQ(CacheFiles(folder), QStringList({"cover-0.png", "cover-7.png", "cover-8.png", "cover-9.png", "notes.txt"}));
     TrimCoverCache(folder, {}, 100, 2500);
     EXPECT_EQ(CacheFiles(folder), QStringList({"cover-8.png", "cover-9.png", "notes.txt"}));
 }
@@ -730,8 +726,8 @@ namespace
 QString CallOver(QDBusConnection &client, const QDBusConnection &bus, const QString &interface, const QString &method,
                  const QVariantList &arguments, QVariant *reply = nullptr)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath), interface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
+                                                       interface, method);
     call.setArguments(arguments);
     QDBusPendingCall pending = client.asyncCall(call);
     while (!pending.isFinished())
@@ -805,21 +801,17 @@ TEST(MprisBus, PropertySetsAreCheckedForTheirType)
     QVariant got;
     EXPECT_EQ(CallOver(client, bus, properties, "Get", {player, QStringLiteral("LoopStatus")}, &got), "");
     EXPECT_EQ(got.value<QDBusVariant>().variant().toString(), "Playlist");
-    EXPECT_EQ(CallOver(client, bus, properties, "Get",
-                       {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")}, &got),
-              "");
+    EXPECT_EQ(CallOver(client, bus, properties, "Get", {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")}, &got), "");
     EXPECT_EQ(got.value<QDBusVariant>().variant().toString(), "Kestrofon");
     EXPECT_EQ(CallOver(client, bus, properties, "GetAll", {player}, &got), "");
     const QVariantMap all = qdbus_cast<QVariantMap>(got);
-    EXPECT_TRUE(all.contains("Metadata") && all.contains("CanControl") && all.contains("Shuffle"))
-        << all.keys().join(' ').toStdString();
+    EXPECT_TRUE(all.contains("Metadata") && all.contains("CanControl") && all.contains("Shuffle")) << all.keys().join(' ').toStdString();
     EXPECT_FALSE(all.contains("objectName"));
     EXPECT_EQ(CallOver(client, bus, properties, "Get", {QStringLiteral("org.example.None"), QStringLiteral("Shuffle")}),
               "org.freedesktop.DBus.Error.UnknownInterface");
     // The interface is described once.
     EXPECT_EQ(CallOver(client, bus, "org.freedesktop.DBus.Introspectable", "Introspect", {}, &got), "");
-    EXPECT_EQ(got.toString().count("interface name=\"org.freedesktop.DBus.Properties\""), 1)
-        << got.toString().toStdString();
+    EXPECT_EQ(got.toString().count("interface name=\"org.freedesktop.DBus.Properties\""), 1) << got.toString().toStdString();
     QDBusConnection::disconnectFromBus("kestrofon-properties");
 }
 
@@ -835,15 +827,13 @@ TEST(MprisFlood, FloodingClientsDoNotStarveAPoliteOne)
     ASSERT_TRUE(service.RegisterObjects());
     std::vector<QDBusConnection> clients;
     for (int i = 0; i < 6; ++i) {
-        clients.push_back(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kestrofon-client-%1").arg(i)));
+        clients.push_back(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kestrofon-client-%1").arg(i)));
         ASSERT_TRUE(clients.back().isConnected());
     }
     QDBusConnection &polite = clients.back();
     const auto call = [&](const char *method) {
         return QDBusMessage::createMethodCall(bus.baseService(), QString::fromLatin1(CMprisService::kObjectPath),
-                                              QString::fromLatin1(CMprisService::kPlayerInterface),
-                                              QString::fromLatin1(method));
+                                              QString::fromLatin1(CMprisService::kPlayerInterface), QString::fromLatin1(method));
     };
     std::vector<std::pair<int, QDBusPendingCall>> flood; // client, call
     std::vector<QDBusPendingCall> answers;
