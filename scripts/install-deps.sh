@@ -34,6 +34,7 @@ test=(
   clang libclang-rt-dev
   # the scripts that make the fixtures and the icon's pictures
   python3 sox lame twolame librsvg2-bin python3-mutagen
+  flac vorbis-tools opus-tools
   # the peers the benchmarks measure against
   mpg123 mp3info ffmpeg hyperfine
 )

@@ -720,6 +720,50 @@ TEST_F(MprisServiceTest, ThePlayingTracksPictureIsNamedAndTheCacheTrimmed)
     EXPECT_TRUE(CacheFiles(QString::fromStdString(dir.Path("kestrofon"))).contains(QFileInfo(file).fileName()));
 }
 
+// Each other format's tags and cover reach the metadata as an MP3's do (the player here plays through a
+// stand-in, whatever the file holds).
+TEST_F(MprisServiceTest, EachFormatsTagsAndCoverReachTheMetadata)
+{
+    struct SCase {
+        const char *file, *title, *artist, *album;
+        bool cover;
+    };
+    const SCase cases[] = {
+        {"flac.flac", "Lossless Title", "Flac Artist", "Ripped Album", true},
+        {"vorbis.ogg", "Vorbis Title", "Ogg Artist", "Downloaded Album", true},
+        {"opus.opus", "Opus Title", "Opus Artist", "Streamed Album", true},
+        {"id3.wav", "Wave Title", "Wave Artist", "Studio Album", true},
+        {"info.wav", "Info Title", "Info Artist", "Info Album", false},
+        {"id3.aiff", "Aiff Title", "Aiff Artist", "Studio Album", true},
+        {"aac.m4a", "AAC Title", "Store Artist", "Purchased Album", true},
+    };
+    ScratchDir dir("kestrofon-cover");
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.Path()));
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Fixture((std::string("tags/") + c.file).c_str());
+        h.SetEntries({path});
+        service.Play();
+        QVariantMap metadata;
+        for (int i = 0; i < 500 && (c.cover ? !metadata.contains("mpris:artUrl") : i < 20); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QApplication::processEvents();
+            metadata = service.Metadata();
+        }
+        EXPECT_EQ(metadata.value("xesam:title").toString().toStdString(), c.title);
+        EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{QString::fromUtf8(c.artist)});
+        EXPECT_EQ(metadata.value("xesam:album").toString().toStdString(), c.album);
+        ASSERT_EQ(metadata.contains("mpris:artUrl"), c.cover);
+        if (c.cover) {
+            const QString art = QUrl(metadata.value("mpris:artUrl").toString()).toLocalFile();
+            EXPECT_EQ(QImage(art).size(), QSize(32, 32)) << art.toStdString();
+        }
+        service.Stop();
+    }
+    qputenv("XDG_CACHE_HOME", before);
+}
+
 namespace
 {
 // A call from client to the service on bus, waited for; the error's name, empty when it was taken.

@@ -173,6 +173,12 @@ TEST(EditTrack, TitleAndFieldsOverTheTagFixtures)
         {"untagged.mp3", "untagged", "", "", "", "", "0", "", false},
         {"cyrillic.mp3", "Звёздная ночь", "Звёздная ночь", "Кино", "Группа крови", "1988", "5", "", true},
         {"picture.mp3", "With A Cover", "With A Cover", "Painter", "Pictures", "", "0", "", true},
+        // Another format's own tag, unmarked (the stand-in playback here plays whatever the file holds).
+        {"flac.flac", "Lossless Title", "Lossless Title", "Flac Artist", "Ripped Album", "2003", "7", "Chamber Music",
+         false},
+        {"vorbis.ogg", "Vorbis Title", "Vorbis Title", "Ogg Artist", "Downloaded Album", "2011", "2", "Ambient", false},
+        {"info.wav", "Info Title", "Info Title", "Info Artist", "Info Album", "", "0", "", false},
+        {"aac.m4a", "AAC Title", "AAC Title", "Store Artist", "Purchased Album", "2015", "11", "Soul", false},
     };
     SPlayerHarness h(SPlayerHarness::ELink::None);
     CPlayerDlg &p = h.Player();

@@ -256,6 +256,8 @@ TEST(TrackDescription, EntryTextFallsBackFieldByField)
 {
     STrackDescription d;
     EXPECT_EQ(EntryText(d, "/music/Some Artist/01 Opening.mp3"), "01 Opening");
+    for (const char *path : {"/m/02 Next.flac", "/m/02 Next.opus", "/m/02 Next.M4A", "/m/02 Next.aiff"})
+        EXPECT_EQ(EntryText(d, path), "02 Next") << "any format's extension is dropped";
     d.artist = "Artist Only";
     EXPECT_EQ(EntryText(d, "/music/x.mp3"), "x") << "an artist without a title names no entry";
     d.title = "Title";
