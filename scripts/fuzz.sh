@@ -26,7 +26,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
   -DCMAKE_C_COMPILER=clang -DKESTROFON_FUZZ=ON -DKESTROFON_BUILD_BENCH=OFF -DKESTROFON_MPG123_PREFIX="$mpg123_prefix" \
   "${launcher[@]}" >/dev/null
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(mp3file mpegstream mp4stream listfile mediacommand panel flac vorbis opus wave)
+[ ${#targets[@]} -gt 0 ] || targets=(mp3file mpegstream mp4stream listfile mediacommand panel flac vorbis opus wave trackdescription)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1

@@ -2,9 +2,9 @@
 // a double click on the display area (whose control lets presses through).
 #include "app/PlayerDlg.h"
 
-#include "platform/res/Resources.h"
 #include "edittrack/EditTrackDlg.h"
 #include "edittrack/ReplayGainBlock.h"
+#include "platform/res/Resources.h"
 
 #include <QMouseEvent>
 
@@ -13,7 +13,10 @@ void CPlayerDlg::EditTrack()
     if (!State().m_playing)
         return;
     CEditTrackDlg dialog(State().m_info, State().m_description, this);
-    AddReplayGainBlock(dialog, m_platform.m_media->TrackGain()); // as the device read it: no I/O here
+    // As the device read it (no I/O here); where its decoder read none, what the tags said when the track
+    // started (the tags of another format than MPEG, which the description reads).
+    const SReplayGainTags played = m_platform.m_media->TrackGain();
+    AddReplayGainBlock(dialog, played.Any() ? played : State().m_description.gain);
     dialog.exec(); // always ends as Cancel, after which the display is restored
     m_display.ShowNormal();
 }

@@ -17,8 +17,9 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Kestrofon, a small skinned MP3 player.\n"
-                       "Adds the named MP3 files, folders (their .mp3 files, sub-folders too) and M3U\n"
+        QStringLiteral("Kestrofon, a small skinned MP3 player that plays FLAC, Ogg Vorbis, Opus, WAV,\n"
+                       "AIFF and AAC (.m4a) as well.\n"
+                       "Adds the named audio files, folders (their audio files, sub-folders too) and M3U\n"
                        "playlists to the playlist and plays the first one added. When a player already\n"
                        "runs for this user, the files are handed to it."));
     const QCommandLineOption enqueue(QStringList{QStringLiteral("enqueue")},
@@ -54,7 +55,7 @@ SCommandLine ParseCommandLine(int argc, const char *const *argv)
     parser.addOption(help);
     parser.addOption(version);
     AddTagCodePageOption(parser);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("MP3 files, folders or M3U playlists."),
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Audio files, folders or M3U playlists."),
                                  QStringLiteral("[FILE|FOLDER|PLAYLIST.m3u ...]"));
 
     QStringList arguments;

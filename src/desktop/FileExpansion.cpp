@@ -1,5 +1,6 @@
 #include "desktop/FileExpansion.h"
 
+#include "platform/media/AudioFileTypes.h"
 #include "playlist/ListFile.h"
 #include "playlist/ListFormat.h"
 
@@ -30,7 +31,7 @@ void AddFolder(const fs::path &folder, std::vector<std::string> &entries)
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         std::error_code ignored;
-        if (it->is_regular_file(ignored) && EndsWithNoCase(it->path().native(), ".mp3"))
+        if (IsAudioFileName(it->path().native()) && it->is_regular_file(ignored))
             found.push_back(it->path().native());
     }
     std::sort(found.begin(), found.end());

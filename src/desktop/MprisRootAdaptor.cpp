@@ -1,6 +1,7 @@
 #include "desktop/MprisRootAdaptor.h"
 
 #include "desktop/MprisService.h"
+#include "platform/media/AudioFileTypes.h"
 
 CMprisRootAdaptor::CMprisRootAdaptor(QObject *object, CMprisService &service)
     : QDBusAbstractAdaptor(object), m_service(service)
@@ -9,9 +10,10 @@ CMprisRootAdaptor::CMprisRootAdaptor(QObject *object, CMprisService &service)
 
 QStringList CMprisRootAdaptor::SupportedMimeTypes() const
 {
-    return {QStringLiteral("audio/mpeg"),    QStringLiteral("audio/x-mp3"),
-            QStringLiteral("audio/mp3"),     QStringLiteral("audio/x-mpegurl"),
-            QStringLiteral("audio/mpegurl"), QStringLiteral("application/vnd.apple.mpegurl")};
+    QStringList types;
+    for (const std::string &type : AudioMimeTypes())
+        types << QString::fromStdString(type);
+    return types;
 }
 
 void CMprisRootAdaptor::Raise()

@@ -7,8 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,8 +100,11 @@ CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, QWidget *parent)
 CEditTrackDlg::CEditTrackDlg(const CTrackInfo &info, const STrackDescription &description, QWidget *parent)
     : CEditTrackDlg(info, parent)
 {
-    if (description.hasId3v2 && !description.hasId3v1)
-        ShowDescription(description);
+    // Another format's fields are its own tag's, whole (a genre the list lacks included); nothing to mark.
+    if (!description.format.empty())
+        ShowDescription(description, false);
+    else if (description.hasId3v2 && !description.hasId3v1)
+        ShowDescription(description, true);
 }
 
 // The report's lines are the tools' too and stay as they are; its numbers are said in words where the pointer
@@ -114,7 +117,7 @@ void CEditTrackDlg::AddHints(const CTrackInfo &info)
 
 // The ID3v2 tag's fields in place of the empty ID3v1 ones, and the mark that says so. The mark sits at the
 // title field's right end, inside it, so the table's places stay as they are.
-void CEditTrackDlg::ShowDescription(const STrackDescription &description)
+void CEditTrackDlg::ShowDescription(const STrackDescription &description, bool markFromId3v2)
 {
     const auto set = [this](int id, const std::string &text) {
         if (auto *edit = findChild<QLineEdit *>(DialogControlName(id))) {
@@ -139,7 +142,7 @@ void CEditTrackDlg::ShowDescription(const STrackDescription &description)
     m_genreCombo->lineEdit()->setCursorPosition(0);
 
     auto *title = findChild<QLineEdit *>(DialogControlName(kTitle));
-    if (!title)
+    if (!title || !markFromId3v2)
         return;
     m_fromId3v2 = new QLabel(tr("(from ID3v2)"), title);
     m_fromId3v2->setObjectName(QStringLiteral("fromId3v2"));

@@ -4,7 +4,9 @@
 // 170. It changes nothing: the fields are read-only (their text can be
 // selected and copied), and "Ok" and the close box close it as Cancel does.
 // A file without an ID3v1 tag shows its ID3v2 tag's fields instead, marked
-// "(from ID3v2)" beside the title. GUI thread only.
+// "(from ID3v2)" beside the title. A file of another format than MPEG shows
+// its own tag's fields and its format's report (TrackInfo.h's
+// FillFormatInfo). GUI thread only.
 
 #include "platform/res/ResourceIds.h"
 #include "trackinfo/TrackDescription.h"
@@ -28,7 +30,7 @@ class CEditTrackDlg : public QDialog
 
     // info is the player's; it is read once, here, and not kept.
     explicit CEditTrackDlg(const CTrackInfo &info, QWidget *parent = nullptr);
-    // The same, and where the file has no ID3v1 tag, the fields from the description.
+    // The same, and where the file has no ID3v1 tag or is no MPEG file, the fields from the description.
     CEditTrackDlg(const CTrackInfo &info, const STrackDescription &description, QWidget *parent = nullptr);
 
     QComboBox *GenreCombo() const { return m_genreCombo; }
@@ -40,7 +42,7 @@ class CEditTrackDlg : public QDialog
   private:
     void OnInitDialog(const CTrackInfo &info);
     void AddHints(const CTrackInfo &info);
-    void ShowDescription(const STrackDescription &description);
+    void ShowDescription(const STrackDescription &description, bool markFromId3v2);
 
     QComboBox *m_genreCombo = nullptr;
     QLabel *m_fromId3v2 = nullptr;

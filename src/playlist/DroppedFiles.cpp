@@ -1,5 +1,6 @@
 #include "playlist/DroppedFiles.h"
 
+#include "platform/media/AudioFileTypes.h"
 #include "playlist/ListFile.h"
 #include "playlist/ListFormat.h"
 
@@ -32,7 +33,7 @@ void AddFolder(const std::string &folder, std::vector<std::string> &out)
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string &path = it->path().native();
         std::error_code typeError;
-        if (HasSuffix(path, ".mp3") && it->is_regular_file(typeError))
+        if (IsAudioFileName(path) && it->is_regular_file(typeError))
             found.push_back(path);
     }
     std::sort(found.begin(), found.end());
@@ -68,7 +69,7 @@ std::vector<std::string> EntriesFromDroppedPaths(const std::vector<std::string> 
             AddFolder(path, entries);
         else if (fs::is_regular_file(status) && HasSuffix(path, ".m3u"))
             AddListFile(path, entries);
-        else if (fs::is_regular_file(status) && HasSuffix(path, ".mp3"))
+        else if (fs::is_regular_file(status) && IsAudioFileName(path))
             entries.push_back(path);
     }
     return entries;

@@ -6,8 +6,9 @@
 #include <vector>
 
 // The entries that dropped paths add, in the order dropped:
-// - an MP3 file (name ending in .mp3, any letter case): its path;
-// - a folder: its MP3 files, searched through every subfolder (symbolic links
+// - an audio file (named as AudioFileTypes.h lists: .mp3, .flac, .ogg, ...,
+//   any letter case): its path;
+// - a folder: its audio files, searched through every subfolder (symbolic links
 //   to folders are not followed), sorted by path byte for byte;
 // - a playlist file (.m3u, any letter case): its entries, as loading it gives them;
 // - anything else (another kind of file, a path that does not exist): nothing.

@@ -1,5 +1,6 @@
 #include "playlist/PlaylistStore.h"
 
+#include "platform/media/AudioFileTypes.h"
 #include "playlist/ListFile.h"
 #include "playlist/ListFormat.h"
 #include "playlist/PlaylistModel.h"
@@ -182,7 +183,12 @@ bool CPlaylistStore::SavePlaylist()
 
 FileDialogRequest CPlaylistStore::AddFilesRequest()
 {
-    return {"Open Mp3 File", "MP3 files (*.mp3)", "*.mp3", "*.mp3", "MP3", true};
+    // Every kind of audio file at once, then each kind alone.
+    std::string filters;
+    for (const std::string &filter : AudioFileFilters())
+        filters += (filters.empty() ? "" : ";;") + filter;
+    const std::string patterns = AudioFilePatterns();
+    return {"Open Mp3 File", filters, patterns, patterns, "MP3", true};
 }
 
 FileDialogRequest CPlaylistStore::LoadPlaylistRequest()

@@ -1,8 +1,11 @@
 #pragma once
-// The ID3v2 title reader lives in a module of its own, kestrofon-id3v2.so,
-// which links TagLib: the player loads it (and TagLib) the first time it
-// needs an ID3v2 tag, not at every start. It has two entry points: the title
-// alone, and the whole description (DescribeTrack).
+// The tag reader lives in a module of its own, kestrofon-id3v2.so, which
+// links TagLib: the player loads it (and TagLib) the first time it needs a
+// tag, not at every start. It has two entry points: the ID3v2 title alone,
+// and the whole description of a file of any format the player takes
+// (DescribeTrack): MPEG with its ID3v2 tag, FLAC, Ogg Vorbis and Opus with
+// their Vorbis comments, WAV and AIFF with their ID3v2 or INFO chunks, MP4
+// with its item list.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +33,28 @@ enum EId3v2Field : int {
     kId3v2PictureMime,
     kId3v2Picture,
     kId3v2Comment,
+    kId3v2Codec,   // the format's own name of its coding: "FLAC", "Vorbis", "Opus", "PCM", "AAC", ...
+    kId3v2TagKind, // the tag the texts came from, where it is no MPEG file's ID3v2 tag: "Vorbis comment", ...
+};
+
+// What the caller found the content to be (EAudioContent of AudioFileTypes.h), which chooses the reader.
+enum EId3v2Content : int {
+    kContentMpeg = 0, // EAudioContent::Unknown: whatever no container mark claims is read as MPEG
+    kContentFlac,
+    kContentOggVorbis,
+    kContentOggOpus,
+    kContentOggOther,
+    kContentWav,
+    kContentAiff,
+    kContentMp4,
+};
+
+// A ReplayGain value as the module read it: gain in dB (Opus's R128 gains made relative to ReplayGain's
+// reference, as players compare them), peak as a fraction of full scale (0: not given).
+struct SId3v2Gain {
+    int present = 0;
+    double gainDb = 0.0;
+    double peak = 0.0;
 };
 
 struct SId3v2Description {
@@ -38,16 +63,26 @@ struct SId3v2Description {
     void (*put)(void *context, int field, const char *bytes, std::size_t size) = nullptr;
     int withPicture = 0;
     std::size_t pictureLimit = 0; // a picture larger than this is passed over
+    int content = kContentMpeg;
     // Filled by the module; left as they are when it has nothing to say.
     int hasId3v2 = 0;
     int trackNumber = 0;
     int year = 0;
     std::int64_t lengthMs = -1;
+    // The audio's properties; 0 where the format does not say (bits of a lossy coding).
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0;
+    int bitrateKbps = 0; // the average
+    // The gains the tags of other formats than MPEG state (MPEG's are the media service's to read).
+    SId3v2Gain trackGain;
+    SId3v2Gain albumGain;
 };
 
-// Reads the ID3v2 tag and the audio properties of the file open as fd into
-// out. Returns 1 when the file could be read as MPEG audio (with or without a
-// tag), else 0. Takes the descriptor over and closes it, whatever happens.
+// Reads the tags and the audio properties of the file open as fd into out,
+// by the reader that out->content names. Returns 1 when the file could be
+// read as audio of that format (with or without a tag), else 0. Takes the
+// descriptor over and closes it, whatever happens.
 using Id3v2Describer = int(int fd, SId3v2Description *out);
 }
 

@@ -6,6 +6,7 @@
 #include "trackinfo/TagTitle.h"
 
 #include "platform/files/TrackFile.h"
+#include "platform/media/AudioFileTypes.h"
 #include "text/TagText.h"
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -94,6 +96,8 @@ extern "C" void PutField(void *context, int field, const char *bytes, std::size_
                           : field == kId3v2Comment     ? &d.comment
                           : field == kId3v2PictureMime ? &d.pictureMime
                           : field == kId3v2Picture     ? &d.picture
+                          : field == kId3v2Codec       ? &d.properties.codec
+                          : field == kId3v2TagKind     ? &d.tagKind
                                                        : nullptr;
     if (target == nullptr)
         return;
@@ -110,16 +114,50 @@ Id3v2Describer *Describer()
     return describer;
 }
 
-// The tags of path; the ID3v1 tag fills what ID3v2 leaves empty when asked to.
+std::optional<SReplayGainValue> Gain(const SId3v2Gain &gain)
+{
+    if (gain.present == 0)
+        return std::nullopt;
+    return SReplayGainValue{gain.gainDb, gain.peak};
+}
+
+// The module's reader for what the file holds.
+int ContentCode(EAudioContent content)
+{
+    switch (content) {
+    case EAudioContent::Flac:
+        return kContentFlac;
+    case EAudioContent::OggVorbis:
+        return kContentOggVorbis;
+    case EAudioContent::OggOpus:
+        return kContentOggOpus;
+    case EAudioContent::OggOther:
+        return kContentOggOther;
+    case EAudioContent::Wav:
+        return kContentWav;
+    case EAudioContent::Aiff:
+        return kContentAiff;
+    case EAudioContent::Mp4:
+        return kContentMp4;
+    case EAudioContent::Unknown:
+        break;
+    }
+    return kContentMpeg;
+}
+
+// The tags of path; for an MPEG file, the ID3v1 tag fills what ID3v2 leaves empty when asked to.
 STrackDescription Describe(const std::string &path, bool withPicture, bool fillFromId3v1)
 {
     STrackDescription description;
     const int fd = OpenTrackFile(path);
     if (fd < 0)
         return description;
+    const EAudioContent content = AudioContentOfFile(fd);
     description.readable = true;
+    description.format = AudioContentName(content);
     unsigned char id3v1[kId3v1Size];
-    const bool hasId3v1 = ReadId3v1(fd, id3v1);
+    // Only MPEG files carry ID3v1 tags; the last 128 bytes of another format are its own.
+    const bool hasId3v1 = content == EAudioContent::Unknown && ReadId3v1(fd, id3v1);
 
     if (Id3v2Describer *describe = Describer(); describe != nullptr) {
         SSink sink{&description};
@@ -128,6 +166,7 @@ STrackDescription Describe(const std::string &path, bool withPicture, bool fillF
         fields.put = PutField;
         fields.withPicture = withPicture ? 1 : 0;
         fields.pictureLimit = kPictureLimit;
+        fields.content = ContentCode(content);
         describe(fd, &fields); // closes fd
         if (sink.failed)
             throw std::bad_alloc();
@@ -135,6 +174,12 @@ STrackDescription Describe(const std::string &path, bool withPicture, bool fillF
         description.trackNumber = std::max(fields.trackNumber, 0);
         description.year = std::max(fields.year, 0);
         description.lengthMs = fields.lengthMs;
+        description.properties.sampleRate = std::max(fields.sampleRate, 0);
+        description.properties.channels = std::max(fields.channels, 0);
+        description.properties.bitsPerSample = std::max(fields.bitsPerSample, 0);
+        description.properties.bitrateKbps = std::max(fields.bitrateKbps, 0);
+        description.gain.track = Gain(fields.trackGain);
+        description.gain.album = Gain(fields.albumGain);
         // A field of blanks says nothing; the ID3v1 tag may say more.
         for (std::string *text :
              {&description.title, &description.artist, &description.album, &description.genre, &description.comment})

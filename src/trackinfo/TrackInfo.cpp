@@ -2,8 +2,13 @@
 
 #include "trackinfo/GenreNames.h"
 #include "trackinfo/Mp3File.h"
+#include "trackinfo/TrackDescription.h"
 
+#include "platform/media/AudioFileTypes.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <strings.h>
 
 namespace
 {
@@ -88,8 +93,77 @@ void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrac
     info.m_infoSummary = FrameSummary(file);
 }
 
+namespace
+{
+std::string ChannelText(int channels)
+{
+    return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+}
+
+// The genre's item in the list, else 0 (the text of a genre the list lacks is the description's).
+int GenreItem(const std::string &genre)
+{
+    for (int i = 0; i < kGenreCount; ++i)
+        if (!genre.empty() && ::strcasecmp(genre.c_str(), kGenreNames[i]) == 0)
+            return i + 1;
+    return 0;
+}
+} // namespace
+
+std::string FormatSummary(const STrackDescription &d)
+{
+    const SAudioProperties &p = d.properties;
+    std::string text = "Length: " + FormatMinSec(static_cast<int>(std::max<std::int64_t>(d.lengthMs, 0) / 1000)) + "\n";
+    text += p.codec;
+    if (p.bitsPerSample > 0)
+        text += ", " + std::to_string(p.bitsPerSample) + " bit";
+    text += ", " + std::to_string(p.sampleRate) + " Hz, " + ChannelText(p.channels) + "\n";
+    text += std::to_string(p.bitrateKbps) + " kbps on average";
+    if (!d.tagKind.empty())
+        text += "\nTags: " + d.tagKind;
+    return text;
+}
+
+void FillFormatInfo(const STrackDescription &d, const std::string &path, CTrackInfo &info)
+{
+    std::string report;
+    info.m_infoTitle = d.title;
+    info.m_infoArtist = d.artist;
+    info.m_infoAlbum = d.album;
+    info.m_infoComment = d.comment;
+    info.m_infoYear = d.year > 0 ? std::to_string(d.year) : std::string();
+    info.m_infoTrack = std::to_string(d.trackNumber);
+    info.m_infoGenreItem = GenreItem(d.genre);
+    if (!d.readable || d.properties.codec.empty()) {
+        info.m_infoSummary.clear();
+        AppendLine(report, "Error reading " + d.format + " information from file '" + path + "'.");
+        info.m_infoReport = std::move(report);
+        return;
+    }
+    const SAudioProperties &p = d.properties;
+    info.m_infoBitrate = p.bitrateKbps;
+    report = "File: " + path + "\r\n\r\n\r\n";
+    AppendLine(report, "--- " + d.format + " information ---");
+    AppendLine(report, "Codec: " + p.codec);
+    AppendLine(report,
+               "Length: " + FormatMinSec(static_cast<int>(std::max<std::int64_t>(d.lengthMs, 0) / 1000)) + " seconds");
+    AppendLine(report, "Sample Rate: " + std::to_string(p.sampleRate));
+    if (p.bitsPerSample > 0)
+        AppendLine(report, "Bits per sample: " + std::to_string(p.bitsPerSample));
+    AppendLine(report, "Channels: " + std::to_string(p.channels));
+    AppendLine(report, "Bitrate: " + std::to_string(p.bitrateKbps) + " kbps (average)");
+    AppendLine(report, "Tags: " + (d.tagKind.empty() ? std::string("none") : d.tagKind));
+    info.m_infoReport = std::move(report);
+    info.m_infoSummary = FormatSummary(d);
+}
+
 void LoadTrackInfo(const std::string &path, CTrackInfo &info, const std::atomic<bool> *stop)
 {
+    // A file of another format is described by its own headers; its frames are not MPEG's to walk.
+    if (AudioContentOf(path) != EAudioContent::Unknown) {
+        FillFormatInfo(DescribeTrack(path), path, info);
+        return;
+    }
     CMp3File file(std::string{});
     bool ok = file.Read(path, stop);
     FillTrackInfo(file, ok, path, info);

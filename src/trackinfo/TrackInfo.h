@@ -5,6 +5,7 @@
 #include <string>
 
 class CMp3File;
+struct STrackDescription;
 
 // The track-information fields that the player window keeps for its current
 // track: the tag's texts (bytes as stored), the genre as an item of the genre
@@ -29,7 +30,9 @@ struct CTrackInfo {
 };
 
 // Reads path once (frame walk and ID3v1 tag, see CMp3File) and fills info,
-// the previous track's fields. Blocks while the whole file is read, which for
+// the previous track's fields. A file that holds another format than MPEG
+// (FLAC, Ogg, WAV, AIFF, MP4: by its first bytes, not its name) is described
+// instead, as FillFormatInfo. Blocks while the whole file is read, which for
 // a local file is about as long as reading it once; call it on the thread
 // that owns info. Failures are not reported: they show in the report. stop
 // as in CMp3File::Read.
@@ -42,6 +45,16 @@ void FillTrackInfo(const CMp3File &file, bool ok, const std::string &path, CTrac
 
 // The summary above of a file read.
 std::string FrameSummary(const CMp3File &file);
+
+// Fills info for a file of another format than MPEG from its description:
+// the tag's texts (UTF-8), the genre's item where the list has it, the
+// average bitrate, and a report of the format's own facts in place of the
+// frame report ("--- FLAC information ---", codec, length, sample rate, bits,
+// channels, bitrate, the kind of tag). A description that could not be read
+// gives the error line, as an unreadable MPEG file does.
+void FillFormatInfo(const STrackDescription &description, const std::string &path, CTrackInfo &info);
+// Its summary: "Length: 0:02", "FLAC, 16 bit, 44100 Hz, stereo", ...
+std::string FormatSummary(const STrackDescription &description);
 
 // "%d:%02d" of minutes and seconds: 205 gives "3:25", 0 gives "0:00".
 std::string FormatMinSec(int seconds);

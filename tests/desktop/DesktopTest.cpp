@@ -11,6 +11,7 @@
 #include "desktop/FileExpansion.h"
 #include "desktop/MprisService.h"
 #include "desktop/OpenFiles.h"
+#include "playlist/DroppedFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -182,6 +183,32 @@ TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)
     EXPECT_EQ(relative.m_missing, std::vector<std::string>{""});
     EXPECT_TRUE(IsPlaylistName("/x/LIST.M3U8"));
     EXPECT_FALSE(IsPlaylistName("/x/m3u"));
+}
+
+// Every kind of audio file the player takes comes in by a folder, from the command line or a drop, in any
+// letter case; other files beside them do not. (The order is the walk's own; here only what is taken counts.)
+TEST(FileExpansion, AFolderOrADropGivesEveryKindOfAudioFile)
+{
+    ScratchDir dir("kestrofon-expand");
+    const std::string top = dir.Path("library");
+    std::filesystem::create_directories(top + "/disc 2");
+    const std::vector<std::string> audio = {
+        top + "/a.mp3", top + "/b.FLAC", top + "/c.ogg",  top + "/d.oga", top + "/e.Opus",
+        top + "/f.wav", top + "/g.aif",  top + "/h.aiff", top + "/i.m4a", top + "/disc 2/j.mp4",
+    };
+    for (const std::string &path : audio)
+        WriteBytes(path, "");
+    for (const char *other : {"/cover.jpg", "/album.cue", "/rip.log", "/x.flac.part", "/.flac", "/notes.txt"})
+        WriteBytes(top + other, "");
+    const auto sorted = [](std::vector<std::string> paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(sorted(ExpandPaths({top}).m_entries), sorted(audio));
+    EXPECT_EQ(sorted(EntriesFromDroppedPaths({top})), sorted(audio));
+    // A dropped file is taken by its name alone; a named one is taken as named (what it holds decides later).
+    EXPECT_EQ(EntriesFromDroppedPaths({top + "/b.FLAC", top + "/cover.jpg", top + "/i.m4a"}),
+              (std::vector<std::string>{top + "/b.FLAC", top + "/i.m4a"}));
 }
 
 // The service on a player, without a bus: its calls reach the player as the
@@ -691,6 +718,50 @@ TEST_F(MprisServiceTest, ThePlayingTracksPictureIsNamedAndTheCacheTrimmed)
     EXPECT_TRUE(QFileInfo(file).size() > 8);
     EXPECT_EQ(CacheFiles(QString::fromStdString(dir.Path("kestrofon"))).size(), kCoverCacheFiles);
     EXPECT_TRUE(CacheFiles(QString::fromStdString(dir.Path("kestrofon"))).contains(QFileInfo(file).fileName()));
+}
+
+// Each other format's tags and cover reach the metadata as an MP3's do (the player here plays through a
+// stand-in, whatever the file holds).
+TEST_F(MprisServiceTest, EachFormatsTagsAndCoverReachTheMetadata)
+{
+    struct SCase {
+        const char *file, *title, *artist, *album;
+        bool cover;
+    };
+    const SCase cases[] = {
+        {"flac.flac", "Lossless Title", "Flac Artist", "Ripped Album", true},
+        {"vorbis.ogg", "Vorbis Title", "Ogg Artist", "Downloaded Album", true},
+        {"opus.opus", "Opus Title", "Opus Artist", "Streamed Album", true},
+        {"id3.wav", "Wave Title", "Wave Artist", "Studio Album", true},
+        {"info.wav", "Info Title", "Info Artist", "Info Album", false},
+        {"id3.aiff", "Aiff Title", "Aiff Artist", "Studio Album", true},
+        {"aac.m4a", "AAC Title", "Store Artist", "Purchased Album", true},
+    };
+    ScratchDir dir("kestrofon-cover");
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.Path()));
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Fixture((std::string("tags/") + c.file).c_str());
+        h.SetEntries({path});
+        service.Play();
+        QVariantMap metadata;
+        for (int i = 0; i < 500 && (c.cover ? !metadata.contains("mpris:artUrl") : i < 20); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QApplication::processEvents();
+            metadata = service.Metadata();
+        }
+        EXPECT_EQ(metadata.value("xesam:title").toString().toStdString(), c.title);
+        EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{QString::fromUtf8(c.artist)});
+        EXPECT_EQ(metadata.value("xesam:album").toString().toStdString(), c.album);
+        ASSERT_EQ(metadata.contains("mpris:artUrl"), c.cover);
+        if (c.cover) {
+            const QString art = QUrl(metadata.value("mpris:artUrl").toString()).toLocalFile();
+            EXPECT_EQ(QImage(art).size(), QSize(32, 32)) << art.toStdString();
+        }
+        service.Stop();
+    }
+    qputenv("XDG_CACHE_HOME", before);
 }
 
 namespace

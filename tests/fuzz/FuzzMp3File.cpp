@@ -2,6 +2,7 @@
 
 #include "FuzzInput.h"
 
+#include "platform/media/AudioFileTypes.h"
 #include "trackinfo/Mp3File.h"
 #include "trackinfo/TrackInfo.h"
 
@@ -18,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(info.m_infoGenreItem >= 0 && info.m_infoGenreItem <= 148);
     FUZZ_CHECK(!info.m_infoReport.empty());
 
-    CTrackInfo loaded;
-    LoadTrackInfo(file.Path(), loaded);
-    FUZZ_CHECK(loaded.m_infoReport == info.m_infoReport);
+    // Bytes that open as another format are described by it (FuzzTrackDescription.cpp), not walked.
+    if (AudioContentOf(file.Path()) == EAudioContent::Unknown) {
+        CTrackInfo loaded;
+        LoadTrackInfo(file.Path(), loaded);
+        FUZZ_CHECK(loaded.m_infoReport == info.m_infoReport);
+    }
     return 0;
 }

@@ -145,9 +145,13 @@ TEST_F(PlaylistStore, AddFilesWithOneFile)
     ASSERT_EQ(m_dialogs.m_requests.size(), 1u);
     const FileDialogRequest &r = m_dialogs.m_requests[0];
     EXPECT_EQ(r.title, "Open Mp3 File");
-    EXPECT_EQ(r.fileTypeName, "MP3 files (*.mp3)");
-    EXPECT_EQ(r.pattern, "*.mp3");
-    EXPECT_EQ(r.initialName, "*.mp3");
+    // Every kind of audio file at once first, then each kind on its own.
+    EXPECT_EQ(r.fileTypeName, "Audio files (*.mp3 *.flac *.ogg *.oga *.opus *.wav *.aif *.aiff *.m4a *.mp4);;"
+                              "MP3 files (*.mp3);;FLAC files (*.flac);;Ogg Vorbis files (*.ogg *.oga);;"
+                              "Opus files (*.opus);;WAV files (*.wav);;AIFF files (*.aif *.aiff);;"
+                              "AAC files (*.m4a *.mp4)");
+    EXPECT_EQ(r.pattern, "*.mp3 *.flac *.ogg *.oga *.opus *.wav *.aif *.aiff *.m4a *.mp4");
+    EXPECT_EQ(r.initialName, r.pattern) << "a pattern presets no name";
     EXPECT_EQ(r.defaultSuffix, "MP3");
 }
 
@@ -275,7 +279,8 @@ TEST_F(PlaylistStore, AListFileThatCannotBeReadIsMovedAsideNotOverwritten)
              ::chmod(path.c_str(), 0600);
          },
          false},
-        {"mode 000", [](const std::string &path) {
+        {"mode 000",
+         [](const std::string &path) {
              WriteBytes(path, "/music/kept.mp3\r\n");
              ::chmod(path.c_str(), 0);
          },

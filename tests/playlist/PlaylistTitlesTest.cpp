@@ -64,6 +64,14 @@ TEST(PlaylistTitles, EachTagFixtureDrawsAsArtistTitleWithItsLength)
         {"both.mp3", "Some Artist - An Extraordinarily Long Track Title That Goes On"},
         {"untagged.mp3", "untagged"},
         {"cyrillic.mp3", "Кино - Звёздная ночь"},
+        // The other formats by their own tags, whether or not a decoder plays them.
+        {"flac.flac", "Flac Artist - Lossless Title"},
+        {"vorbis.ogg", "Ogg Artist - Vorbis Title"},
+        {"opus.opus", "Opus Artist - Opus Title"},
+        {"id3.wav", "Wave Artist - Wave Title"},
+        {"info.wav", "Info Artist - Info Title"},
+        {"id3.aiff", "Aiff Artist - Aiff Title"},
+        {"aac.m4a", "Store Artist - AAC Title"},
     };
     SPlaylistWindow w;
     std::vector<std::string> paths;

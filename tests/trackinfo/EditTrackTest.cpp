@@ -3,6 +3,7 @@
 
 #include "app/PlayerTestSupport.h"
 #include "edittrack/EditTrackDlg.h"
+#include "edittrack/ReplayGainBlock.h"
 #include "widgets/DisplayText.h"
 
 #include <QComboBox>
@@ -172,6 +173,12 @@ TEST(EditTrack, TitleAndFieldsOverTheTagFixtures)
         {"untagged.mp3", "untagged", "", "", "", "", "0", "", false},
         {"cyrillic.mp3", "Звёздная ночь", "Звёздная ночь", "Кино", "Группа крови", "1988", "5", "", true},
         {"picture.mp3", "With A Cover", "With A Cover", "Painter", "Pictures", "", "0", "", true},
+        // Another format's own tag, unmarked (the stand-in playback here plays whatever the file holds).
+        {"flac.flac", "Lossless Title", "Lossless Title", "Flac Artist", "Ripped Album", "2003", "7", "Chamber Music",
+         false},
+        {"vorbis.ogg", "Vorbis Title", "Vorbis Title", "Ogg Artist", "Downloaded Album", "2011", "2", "Ambient", false},
+        {"info.wav", "Info Title", "Info Title", "Info Artist", "Info Album", "", "0", "", false},
+        {"aac.m4a", "AAC Title", "AAC Title", "Store Artist", "Purchased Album", "2015", "11", "Soul", false},
     };
     SPlayerHarness h(SPlayerHarness::ELink::None);
     CPlayerDlg &p = h.Player();
@@ -202,6 +209,59 @@ TEST(EditTrack, TitleAndFieldsOverTheTagFixtures)
         }
         p.StopTrack();
     }
+}
+
+// A file of another format, read without playing it: its own tag's fields whole (a genre the list lacks
+// included) and unmarked, its format's report in place of the frame report, said in words beside it, and
+// the gains its tags state in the ReplayGain line.
+TEST(EditTrack, AnotherFormatShowsItsOwnTagAndReport)
+{
+    struct Case {
+        const char *file;
+        const char *title, *genre, *year, *track;
+        const char *reportHead;
+        const char *summary;
+        const char *gain;
+    };
+    const Case cases[] = {
+        {"flac.flac", "Lossless Title", "Chamber Music", "2003", "7", "--- FLAC information ---\nCodec: FLAC\n",
+         "Length: 0:02\nFLAC, 16 bit, 8000 Hz, mono\n27 kbps on average\nTags: Vorbis comment",
+         "track -3.20 dB (peak 0.355), album -4.50 dB"},
+        {"opus.opus", "Opus Title", "Electronic", "2019", "9", "--- Ogg Opus information ---\nCodec: Opus\n", nullptr,
+         "track 0.00 dB, album +6.00 dB"},
+        {"id3.wav", "Wave Title", "Field Recording", "1987", "1", "--- WAV information ---\nCodec: PCM\n", nullptr,
+         "track -2.00 dB"},
+        {"aac.m4a", "AAC Title", "Soul", "2015", "11", "--- MP4 information ---\nCodec: AAC\n", nullptr,
+         "track -5.10 dB (peak 0.501), album -6.00 dB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Fixture((std::string("tags/") + c.file).c_str());
+        const CTrackInfo info = InfoOf(path);
+        const STrackDescription description = DescribeTrack(path);
+        CEditTrackDlg dlg(info, description);
+        EXPECT_EQ(dlg.FieldText(CEditTrackDlg::kTitle).toStdString(), c.title);
+        EXPECT_EQ(dlg.FieldText(CEditTrackDlg::kGenre).toStdString(), c.genre);
+        EXPECT_EQ(dlg.FieldText(CEditTrackDlg::kYear).toStdString(), c.year);
+        EXPECT_EQ(dlg.FieldText(CEditTrackDlg::kTrack).toStdString(), c.track);
+        EXPECT_EQ(dlg.FromId3v2Mark(), nullptr);
+        const std::string report = dlg.FieldText(CEditTrackDlg::kReport).toStdString();
+        EXPECT_EQ(report.rfind("File: " + path + "\n\n\n" + c.reportHead, 0), 0u) << report;
+        EXPECT_EQ(report.find("MPEG"), std::string::npos) << report;
+        if (c.summary) {
+            EXPECT_EQ(dlg.findChild<QPlainTextEdit *>("c1038")->toolTip().toStdString(), c.summary);
+        }
+        AddReplayGainBlock(dlg, description.gain);
+        EXPECT_EQ(ReplayGainText(description.gain).toStdString(), c.gain);
+        if (const char *shots = std::getenv("KESTROFON_SHOTS"))
+            dlg.grab().save(QString::fromUtf8(shots) + "/edit-track-" + c.file + ".png");
+    }
+    // A FLAC cut short says that it could not be read, as an MPEG file does; its fields are empty.
+    ScratchDir dir("kestrofon-edit-track");
+    const std::string cut = dir.Write("cut.flac", ReadBytes(Fixture("tags/flac.flac")).substr(0, 30));
+    const CTrackInfo info = InfoOf(cut);
+    EXPECT_EQ(info.m_infoReport, "Error reading FLAC information from file '" + cut + "'.\r\n");
+    EXPECT_EQ(info.m_infoTitle, "");
 }
 
 TEST(EditTrack, TheReportIsSaidInWordsBesideIt)

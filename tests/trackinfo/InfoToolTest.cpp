@@ -75,31 +75,31 @@ std::vector<std::string> Lines(const std::string &text)
 // 0xA0 up, which read alike as text and as bytes: both forms match the file.
 TEST(InfoToolTest, JsonMatchesGolden)
 {
-  for (const char *form : {"--json", "--json-bytes"}) {
-    SCOPED_TRACE(form);
-    std::string goldenPath = Fixture("golden/kestrofon-info.jsonl");
-    std::vector<std::string> golden = Lines(ReadAll(goldenPath));
-    ASSERT_GT(golden.size(), 20u);
-    std::vector<std::string> args{form};
-    const std::string prefix = "{\"path\":\"";
-    for (const std::string &line : golden) {
-        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-        args.push_back(line.substr(prefix.size(), line.find('"', prefix.size()) - prefix.size()));
+    for (const char *form : {"--json", "--json-bytes"}) {
+        SCOPED_TRACE(form);
+        std::string goldenPath = Fixture("golden/kestrofon-info.jsonl");
+        std::vector<std::string> golden = Lines(ReadAll(goldenPath));
+        ASSERT_GT(golden.size(), 20u);
+        std::vector<std::string> args{form};
+        const std::string prefix = "{\"path\":\"";
+        for (const std::string &line : golden) {
+            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+            args.push_back(line.substr(prefix.size(), line.find('"', prefix.size()) - prefix.size()));
+        }
+        Result result = RunTool(args, Fixture(""));
+        if (const char *update = std::getenv("KESTROFON_UPDATE_GOLDEN"); update && std::string(update) == "1")
+            std::ofstream(goldenPath, std::ios::binary) << result.out;
+        std::vector<std::string> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), golden.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], golden[i]) << "file " << args[i + 1];
+        // The golden set names one missing file on purpose, and three without frames.
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "kestrofon-info: empty.mp3: no MPEG audio frames found\n"
+                              "kestrofon-info: not-an-mp3.mp3: no MPEG audio frames found\n"
+                              "kestrofon-info: short.mp3: no MPEG audio frames found\n"
+                              "kestrofon-info: missing.mp3: cannot open: No such file or directory\n");
     }
-    Result result = RunTool(args, Fixture(""));
-    if (const char *update = std::getenv("KESTROFON_UPDATE_GOLDEN"); update && std::string(update) == "1")
-        std::ofstream(goldenPath, std::ios::binary) << result.out;
-    std::vector<std::string> lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), golden.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i], golden[i]) << "file " << args[i + 1];
-    // The golden set names one missing file on purpose, and three without frames.
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "kestrofon-info: empty.mp3: no MPEG audio frames found\n"
-                          "kestrofon-info: not-an-mp3.mp3: no MPEG audio frames found\n"
-                          "kestrofon-info: short.mp3: no MPEG audio frames found\n"
-                          "kestrofon-info: missing.mp3: cannot open: No such file or directory\n");
-  }
 }
 
 // A file that cannot be opened or holds no MPEG audio gets its message on
@@ -142,6 +142,26 @@ TEST(InfoToolTest, TextMode)
     EXPECT_EQ(result.err, "");
 }
 
+// The tool reports MPEG audio alone; a file of another format is said to be one (by its content, whatever its
+// name), not walked for frames that its own data would fake, and fails the run.
+TEST(InfoToolTest, OtherFormatsAreNamedAndRefused)
+{
+    Result result = RunTool({"tags/flac.flac", "tags/opus.opus", "tags/aac.m4a", "id3v1-1.mp3"}, Fixture(""));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out.rfind("File: id3v1-1.mp3\n", 0), 0u) << "nothing printed for the others";
+    EXPECT_EQ(result.err,
+              "kestrofon-info: tags/flac.flac: FLAC audio, not MPEG: kestrofon-info reports MPEG audio only\n"
+              "kestrofon-info: tags/opus.opus: Ogg Opus audio, not MPEG: kestrofon-info reports MPEG audio "
+              "only\n"
+              "kestrofon-info: tags/aac.m4a: MP4 audio, not MPEG: kestrofon-info reports MPEG audio only\n");
+
+    // Scripts still get a line, saying what the file is.
+    result = RunTool({"--json", "tags/id3.wav"}, Fixture(""));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("\"frameCount\":0,"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(",\"id3v2\":null,\"format\":\"WAV\"}\n"), std::string::npos) << result.out;
+}
+
 TEST(InfoToolTest, Usage)
 {
     struct Case {
@@ -153,7 +173,8 @@ TEST(InfoToolTest, Usage)
         Result result = RunTool(c.args, Fixture(""));
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("usage: kestrofon-info [--json | --json-bytes] FILE...\n"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("usage: kestrofon-info [--json | --json-bytes] FILE...\n"), std::string::npos)
+            << result.err;
     }
     // After "--" a name that looks like an option is a file.
     Result result = RunTool({"--json", "--", "--json"}, Fixture(""));

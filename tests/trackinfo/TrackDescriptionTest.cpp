@@ -11,9 +11,10 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -81,6 +82,103 @@ TEST(TrackDescription, ReadsEachFixtureOfTheTagTable)
         EXPECT_NEAR(d.lengthMs, 2064, 30); // two seconds of audio in each, in whole frames
         EXPECT_TRUE(d.picture.empty()) << "the picture is read only when asked for";
         EXPECT_EQ(EntryText(d, path), e.entry);
+    }
+}
+
+// Each other format by its own tag, chosen by content: the texts, the audio's properties, the gains its tags
+// state (an Opus file's R128 gains made ReplayGain's: 5 dB louder) and its front cover.
+TEST(TrackDescription, ReadsEachOtherFormatByItsOwnTag)
+{
+    struct SFormat {
+        const char *file;
+        const char *format, *tagKind, *codec;
+        const char *title, *artist, *album, *genre;
+        int track, year, rate, bits, channels, lengthMs;
+        std::optional<double> trackGain, albumGain;
+        double trackPeak;
+        bool picture;
+    };
+    const SFormat table[] = {
+        {"flac.flac", "FLAC", "Vorbis comment", "FLAC", "Lossless Title", "Flac Artist", "Ripped Album",
+         "Chamber Music", 7, 2003, 8000, 16, 1, 2000, -3.2, -4.5, 0.3548, true},
+        {"vorbis.ogg", "Ogg Vorbis", "Vorbis comment", "Vorbis", "Vorbis Title", "Ogg Artist", "Downloaded Album",
+         "Ambient", 2, 2011, 8000, 0, 1, 2000, 1.5, std::nullopt, 0.0, true},
+        {"opus.opus", "Ogg Opus", "Vorbis comment", "Opus", "Opus Title", "Opus Artist", "Streamed Album", "Electronic",
+         9, 2019, 48000, 0, 1, 2000, 0.0, 6.0, 0.0, true},
+        {"id3.wav", "WAV", "ID3v2", "PCM", "Wave Title", "Wave Artist", "Studio Album", "Field Recording", 1, 1987,
+         8000, 16, 1, 2000, -2.0, std::nullopt, 0.0, true},
+        {"info.wav", "WAV", "RIFF INFO", "PCM", "Info Title", "Info Artist", "Info Album", "", 0, 0, 8000, 16, 1, 2000,
+         std::nullopt, std::nullopt, 0.0, false},
+        {"id3.aiff", "AIFF", "ID3v2", "PCM", "Aiff Title", "Aiff Artist", "Studio Album", "Field Recording", 1, 1987,
+         8000, 16, 1, 2000, -2.0, std::nullopt, 0.0, true},
+        // An MP4 file's sample entry says 2 channels whatever the audio (the AAC configuration has the count),
+        // and its length counts the encoder's priming samples: TagLib reports the container as it stands.
+        {"aac.m4a", "MP4", "MP4", "AAC", "AAC Title", "Store Artist", "Purchased Album", "Soul", 11, 2015, 8000, 0, 2,
+         2128, -5.1, -6.0, 0.501, true},
+    };
+    for (const SFormat &e : table) {
+        SCOPED_TRACE(e.file);
+        const std::string path = TagFixture(e.file);
+        const STrackDescription d = DescribeTrack(path, true);
+        EXPECT_TRUE(d.readable);
+        EXPECT_EQ(d.format, e.format);
+        EXPECT_EQ(d.tagKind, e.tagKind);
+        EXPECT_EQ(d.properties.codec, e.codec);
+        EXPECT_EQ(d.title, e.title);
+        EXPECT_EQ(d.artist, e.artist);
+        EXPECT_EQ(d.album, e.album);
+        EXPECT_EQ(d.genre, e.genre);
+        EXPECT_EQ(d.trackNumber, e.track);
+        EXPECT_EQ(d.year, e.year);
+        EXPECT_FALSE(d.hasId3v1) << "the last bytes of another format are its own";
+        EXPECT_NEAR(d.lengthMs, e.lengthMs, 10);
+        EXPECT_EQ(d.properties.sampleRate, e.rate);
+        EXPECT_EQ(d.properties.channels, e.channels);
+        EXPECT_EQ(d.properties.bitsPerSample, e.bits);
+        EXPECT_GT(d.properties.bitrateKbps, 0);
+        EXPECT_EQ(d.gain.track.has_value(), e.trackGain.has_value());
+        if (d.gain.track && e.trackGain) {
+            EXPECT_NEAR(d.gain.track->gainDb, *e.trackGain, 1e-6);
+            EXPECT_NEAR(d.gain.track->peak, e.trackPeak, 1e-6);
+        }
+        EXPECT_EQ(d.gain.album.has_value(), e.albumGain.has_value());
+        if (d.gain.album && e.albumGain) {
+            EXPECT_NEAR(d.gain.album->gainDb, *e.albumGain, 1e-6);
+        }
+        EXPECT_EQ(d.picture.substr(0, 8), e.picture ? "\x89PNG\r\n\x1a\n" : "");
+        EXPECT_EQ(d.pictureMime, e.picture ? "image/png" : "");
+    }
+}
+
+// What the file holds decides, not its name: a FLAC named .mp3 is read as FLAC, an MP3 named .flac as MPEG
+// (with its ID3v1 tag), and a FLAC cut short keeps what its first blocks say, never a crash.
+TEST(TrackDescription, TheContentNotTheNameChoosesTheReader)
+{
+    ScratchDir dir("kestrofon-describe");
+    const std::string flac = ReadBytes(TagFixture("flac.flac"));
+    const STrackDescription named = DescribeTrack(dir.Write("really-flac.mp3", flac));
+    EXPECT_EQ(named.format, "FLAC");
+    EXPECT_EQ(named.title, "Lossless Title");
+    const STrackDescription mp3 = DescribeTrack(dir.Write("really-mp3.flac", ReadBytes(TagFixture("v1-only.mp3"))));
+    EXPECT_EQ(mp3.format, "");
+    EXPECT_TRUE(mp3.hasId3v1);
+    EXPECT_EQ(mp3.title, "Only In Version One");
+
+    for (const std::size_t size : {std::size_t(4), std::size_t(42), flac.size() / 2}) {
+        SCOPED_TRACE(size);
+        const STrackDescription cut = DescribeTrack(dir.Write("cut.flac", flac.substr(0, size)), true);
+        EXPECT_TRUE(cut.readable);
+        EXPECT_EQ(cut.format, "FLAC");
+    }
+    for (const char *name : {"vorbis.ogg", "opus.opus", "id3.wav", "id3.aiff", "aac.m4a"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadBytes(TagFixture(name));
+        std::string garbled = bytes;
+        for (std::size_t i = 64; i < garbled.size(); i += 7)
+            garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+        EXPECT_TRUE(DescribeTrack(dir.Write(std::string("garbled-") + name, garbled), true).readable);
+        EXPECT_TRUE(
+            DescribeTrack(dir.Write(std::string("cut-") + name, bytes.substr(0, bytes.size() / 3)), true).readable);
     }
 }
 
@@ -158,6 +256,8 @@ TEST(TrackDescription, EntryTextFallsBackFieldByField)
 {
     STrackDescription d;
     EXPECT_EQ(EntryText(d, "/music/Some Artist/01 Opening.mp3"), "01 Opening");
+    for (const char *path : {"/m/02 Next.flac", "/m/02 Next.opus", "/m/02 Next.M4A", "/m/02 Next.aiff"})
+        EXPECT_EQ(EntryText(d, path), "02 Next") << "any format's extension is dropped";
     d.artist = "Artist Only";
     EXPECT_EQ(EntryText(d, "/music/x.mp3"), "x") << "an artist without a title names no entry";
     d.title = "Title";

@@ -3,6 +3,7 @@
 // Exit codes: 0 all read, 1 a file unreadable or without MPEG audio frames
 // (reported on standard error alone), 2 usage.
 
+#include "platform/media/AudioFileTypes.h"
 #include "text/TagText.h"
 #include "trackinfo/GenreNames.h"
 #include "trackinfo/Mp3File.h"
@@ -33,9 +34,13 @@ const char kHelp[] =
     "Tag text that is valid UTF-8 reads as UTF-8; other bytes are read in the code page named by\n"
     "KESTROFON_TAG_CODEPAGE (any name iconv -l lists, e.g. cp1251, KOI8-R), by default CP1252.\n"
     "\n"
+    "Only MPEG audio is reported: a file of another format (FLAC, Ogg Vorbis or Opus, WAV, AIFF,\n"
+    "MP4), whatever its name, is named as such on standard error and not walked.\n"
+    "\n"
     "Exit status: 0 when every file was read and holds MPEG audio frames; 1 when a file cannot be\n"
-    "opened or holds no MPEG audio frame (standard error says which; the text report leaves it\n"
-    "out, --json still gives its line); 2 for a usage error.\n";
+    "opened, holds no MPEG audio frame or holds another format (standard error says which; the\n"
+    "text report leaves it out, --json still gives its line, with \"format\" naming another\n"
+    "format); 2 for a usage error.\n";
 
 // Text shown on a terminal: the bytes read as text (text/TagText.h), with
 // control characters other than tab and line end as '?', so tag bytes cannot
@@ -182,7 +187,8 @@ std::string Id3v2Object(const std::string &path)
     return out + "}";
 }
 
-std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, const CTrackInfo &info)
+std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, const CTrackInfo &info,
+                     bool withId3v2 = true)
 {
     std::string out = "{";
     PutText(out, "path", path);
@@ -210,7 +216,7 @@ std::string JsonLine(const std::string &path, bool ok, const CMp3File &file, con
     PutText(out, "infoTrack", info.m_infoTrack);
     PutText(out, "report", info.m_infoReport);
     PutKey(out, "id3v2");
-    out += ok ? Id3v2Object(path) : "null";
+    out += ok && withId3v2 ? Id3v2Object(path) : "null";
     out += "}\n";
     return out;
 }
@@ -282,6 +288,20 @@ int main(int argc, char **argv)
     bool written = true;
     bool reported = false;
     for (const std::string &path : paths) {
+        // Another format's frames are no MPEG frames: walked as such, its bytes would be read as false ones.
+        if (const EAudioContent content = AudioContentOf(path); content != EAudioContent::Unknown) {
+            std::fprintf(stderr, "kestrofon-info: %s: %s audio, not MPEG: kestrofon-info reports MPEG audio only\n",
+                         Printable(path).c_str(), AudioContentName(content));
+            failed = true;
+            if (json) {
+                CTrackInfo info;
+                FillTrackInfo(CMp3File(), false, path, info);
+                std::string line = JsonLine(path, true, CMp3File(), info, false);
+                line.insert(line.size() - 2, ",\"format\":" + JsonString(AudioContentName(content)));
+                written = Write(line) && written;
+            }
+            continue;
+        }
         CMp3File file;
         bool ok = file.Read(path);
         // Fresh fields for each file: the output of one file never depends on the one before.

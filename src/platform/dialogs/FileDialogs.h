@@ -11,7 +11,8 @@
 // How one file dialog looks and behaves. Texts are UTF-8 display texts.
 struct FileDialogRequest {
     std::string title;           // window title
-    std::string fileTypeName;    // the one file type offered, e.g. "MP3 files (*.mp3)"
+    std::string fileTypeName;    // the file type offered, e.g. "MP3 files (*.mp3)"; several are
+                                 // separated by ";;", the first chosen at the start
     std::string pattern;         // its pattern, e.g. "*.mp3"
     std::string initialName;     // preset file name; a pattern like "*.mp3" presets nothing
     std::string defaultSuffix;   // added to a typed name that has no suffix, without the dot

@@ -101,22 +101,27 @@ TEST_F(QtFileDialogs, OpenFilesGivesEveryChosenFile)
 {
     fs::create_directories(Music());
     Touch(Music() + "/a.mp3");
-    Touch(Music() + "/b.mp3");
+    Touch(Music() + "/b.FLAC");
 
     CQtFileDialogs dialogs;
     WhenDialogShows([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open Mp3 File"));
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("MP3 files (*.mp3)")});
+        // The first file type is the one chosen; the others follow it in the list.
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{QStringLiteral("Audio files (*.mp3 *.flac)"), QStringLiteral("MP3 files (*.mp3)"),
+                               QStringLiteral("FLAC files (*.flac)")}));
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Audio files (*.mp3 *.flac)"));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), Music());
-        Type(dialog, QStringLiteral("\"b.mp3\" \"a.mp3\""));
+        Type(dialog, QStringLiteral("\"b.FLAC\" \"a.mp3\""));
         static_cast<QDialog *>(dialog)->accept();
     });
     std::vector<std::string> paths =
-        dialogs.ChooseOpenFiles({"Open Mp3 File", "MP3 files (*.mp3)", "*.mp3", "*.mp3", "MP3", true});
+        dialogs.ChooseOpenFiles({"Open Mp3 File", "Audio files (*.mp3 *.flac);;MP3 files (*.mp3);;FLAC files (*.flac)",
+                                 "*.mp3 *.flac", "*.mp3 *.flac", "MP3", true});
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string>{Music() + "/a.mp3", Music() + "/b.mp3"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{Music() + "/a.mp3", Music() + "/b.FLAC"}));
 }
 
 // Qt decodes such a name lossily, finds no file under the decoded name and
