@@ -2,6 +2,7 @@
 
 #include "playlist/ListFile.h"
 #include "playlist/ListFormat.h"
+#include "text/NaturalOrder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -33,7 +34,7 @@ void AddFolder(const fs::path &folder, std::vector<std::string> &entries)
         if (it->is_regular_file(ignored) && EndsWithNoCase(it->path().native(), ".mp3"))
             found.push_back(it->path().native());
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), NaturalLess);
     entries.insert(entries.end(), found.begin(), found.end());
 }
 

@@ -8,7 +8,7 @@
 // The entries that dropped paths add, in the order dropped:
 // - an MP3 file (name ending in .mp3, any letter case): its path;
 // - a folder: its MP3 files, searched through every subfolder (symbolic links
-//   to folders are not followed), sorted by path byte for byte;
+//   to folders are not followed), in natural order of their paths;
 // - a playlist file (.m3u, any letter case): its entries, as loading it gives them;
 // - anything else (another kind of file, a path that does not exist): nothing.
 // Blocks while folders are read; unreadable folders are skipped.
