@@ -30,16 +30,16 @@ void PlayOrPause(CPlayerDlg &player)
 }
 
 constexpr SKey kKeys[] = {
-    {Qt::Key_Z, kControlPrevious, nullptr, false}, // previous
-    {Qt::Key_X, kControlPlay, nullptr, false}, // play
-    {Qt::Key_C, kControlPause, nullptr, false}, // pause
-    {Qt::Key_V, kControlStop, nullptr, false}, // stop
-    {Qt::Key_B, kControlNext, nullptr, false}, // next
-    {Qt::Key_L, kControlPlaylist, nullptr, false}, // show or hide the playlist window
+    {Qt::Key_Z, kControlPrevious, nullptr, false},  // previous
+    {Qt::Key_X, kControlPlay, nullptr, false},      // play
+    {Qt::Key_C, kControlPause, nullptr, false},     // pause
+    {Qt::Key_V, kControlStop, nullptr, false},      // stop
+    {Qt::Key_B, kControlNext, nullptr, false},      // next
+    {Qt::Key_L, kControlPlaylist, nullptr, false},  // show or hide the playlist window
     {Qt::Key_R, kControlRepeatAll, nullptr, false}, // repeat list
     {Qt::Key_T, kControlRepeatOne, nullptr, false}, // repeat one
-    {Qt::Key_S, kControlShuffle, nullptr, false}, // shuffle
-    {Qt::Key_I, kControlDisplay, nullptr, false}, // the Edit Track dialog
+    {Qt::Key_S, kControlShuffle, nullptr, false},   // shuffle
+    {Qt::Key_I, kControlDisplay, nullptr, false},   // the Edit Track dialog
     {Qt::Key_J, 0,
      [](CPlayerDlg &p) {
          if (CPlaylistDlg *list = p.PlaylistWindow())

@@ -20,8 +20,8 @@ constexpr int kWorkerNice = 10;
 SEntryLine ReadTags(const std::string &path)
 {
     const STrackDescription description = DescribeTrack(path, false);
-    return {EntryText(description, path), description.lengthMs, description.title, description.artist,
-            description.album, description.trackNumber};
+    return {EntryText(description, path), description.lengthMs, description.title,
+            description.artist,           description.album,    description.trackNumber};
 }
 
 // The file's modification time in nanoseconds; 0 when it cannot be looked at.

@@ -86,8 +86,7 @@ class CEntryDescriptions : public QObject
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    template <typename T>
-    using PathMap = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
+    template <typename T> using PathMap = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
     // What the worker shares with the window; the worker holds it too, so a
     // worker stuck on a slow file outlives the window without harm.
     struct SShared {

@@ -14,9 +14,7 @@
 class CJumpRows : public QAbstractListModel
 {
   public:
-    CJumpRows(const CJumpFilter &filter, CJumpDlg::RowText rowText) : m_filter(filter), m_rowText(std::move(rowText))
-    {
-    }
+    CJumpRows(const CJumpFilter &filter, CJumpDlg::RowText rowText) : m_filter(filter), m_rowText(std::move(rowText)) {}
     void Refresh()
     {
         beginResetModel();

@@ -7,11 +7,6 @@
 
 namespace
 {
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
@@ -34,17 +29,40 @@ bool Narrows(const std::vector<std::string> &now, const std::vector<std::string>
                            [&old](const std::string &word) { return word.find(old) != std::string::npos; });
     });
 }
+
+// Appends text folded, when it can be done byte by byte: ASCII, and the accented Latin letters whose
+// decomposition is a plain letter and an accent ("é", "Ñ"; not "ß" or "ø", which Unicode folds otherwise).
+// False, with out as it was, when the text needs the full rules.
+bool FoldQuickly(std::string_view text, std::string &out)
+{
+    // U+00C0..U+00FF by their second UTF-8 byte (0x80..0xBF); 0: not a letter with an accent.
+    static constexpr char kBase[64 + 1] = "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
+                                          "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+    const size_t size = out.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out.push_back(IsBlank(c) ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            continue;
+        }
+        const unsigned next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (static_cast<unsigned char>(c) != 0xC3 || next < 0x80 || next > 0xBF || kBase[next - 0x80] == 0) {
+            out.resize(size);
+            return false;
+        }
+        out.push_back(kBase[next - 0x80]);
+        ++i;
+    }
+    return true;
+}
 } // namespace
 
 std::string CJumpFilter::Fold(std::string_view text)
 {
     std::string folded;
-    if (IsAscii(text)) {
-        folded.reserve(text.size());
-        for (char c : text)
-            folded.push_back(IsBlank(c) ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    folded.reserve(text.size());
+    if (FoldQuickly(text, folded))
         return folded;
-    }
     // Compatibility decomposition splits "é" into "e" and its accent, "ﬁ" into "fi"; the marks go.
     const QString decomposed =
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_KD);
@@ -53,7 +71,10 @@ std::string CJumpFilter::Fold(std::string_view text)
     for (const QChar c : decomposed) {
         if (c.isMark())
             continue;
-        plain.append(c.isSpace() || c.isNull() ? QChar(u' ') : c);
+        if (c == u'\u00DF' || c == u'\u1E9E') // QString folds letter by letter, but "ß" is "ss" when folded
+            plain.append(QStringLiteral("ss"));
+        else
+            plain.append(c.isSpace() || c.isNull() ? QChar(u' ') : c);
     }
     return plain.toCaseFolded().toStdString();
 }
@@ -78,6 +99,7 @@ void CJumpFilter::Clear()
     m_starts.clear();
     m_words.clear();
     m_matches.clear();
+    m_recent.clear();
     m_filtered = false;
 }
 
@@ -89,12 +111,8 @@ void CJumpFilter::Reserve(size_t entries, size_t bytes)
 
 void CJumpFilter::AppendFolded(std::string_view text)
 {
-    if (IsAscii(text)) {
-        for (char c : text)
-            m_block.push_back(IsBlank(c) ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        return;
-    }
-    m_block += Fold(text);
+    if (!FoldQuickly(text, m_block))
+        m_block += Fold(text);
 }
 
 void CJumpFilter::Add(std::string_view shown, std::string_view path)
@@ -104,6 +122,7 @@ void CJumpFilter::Add(std::string_view shown, std::string_view path)
     m_block.push_back('\n'); // no word holds a blank, so none spans the two
     AppendFolded(path);
     m_block.push_back('\0');
+    m_recent.clear();
     m_filtered = false;
 }
 
@@ -114,7 +133,11 @@ const std::vector<int> &CJumpFilter::Filter(std::string_view query)
     const auto entryEnd = [this, count](int i) {
         return m_block.data() + (i + 1 < count ? m_starts[static_cast<size_t>(i) + 1] : m_block.size());
     };
-    if (words.empty()) {
+    const auto known =
+        std::find_if(m_recent.begin(), m_recent.end(), [&words](const auto &r) { return r.first == words; });
+    if (known != m_recent.end()) {
+        m_matches = known->second;
+    } else if (words.empty()) {
         m_matches.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             m_matches[static_cast<size_t>(i)] = i;
@@ -143,6 +166,12 @@ const std::vector<int> &CJumpFilter::Filter(std::string_view query)
                 m_matches.push_back(entry);
             at = next;
         }
+    }
+    if (known == m_recent.end()) {
+        constexpr size_t kRecent = 8;
+        if (m_recent.size() == kRecent)
+            m_recent.erase(m_recent.begin());
+        m_recent.emplace_back(words, m_matches);
     }
     m_words = std::move(words);
     m_filtered = true;

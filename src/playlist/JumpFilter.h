@@ -7,13 +7,15 @@
 // The folded texts of all entries sit in one block, each entry's ended by a
 // NUL, so a word is looked for with one pass of memmem over the block. A
 // query that only narrows the last one (more letters, another word) searches
-// among the last matches alone, so typing stays fast over long lists.
+// among the last matches alone, and the answers to the last few queries are
+// kept, so typing and taking letters back stay fast over long lists.
 //
 // Plain data over QtCore's Unicode tables; not thread-safe, any one thread.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CJumpFilter
@@ -44,4 +46,6 @@ class CJumpFilter
     std::vector<std::string> m_words;    // of the last query
     std::vector<int> m_matches;
     bool m_filtered = false; // m_matches answers m_words
+    // The last few queries (their words) and their matches, newest last.
+    std::vector<std::pair<std::vector<std::string>, std::vector<int>>> m_recent;
 };

@@ -2,8 +2,8 @@
 
 #include "playlist/EntryDescriptions.h"
 #include "playlist/JumpFilter.h"
-#include "playlist/PlaylistSort.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistSort.h"
 #include "widgets/DisplayText.h"
 
 #include <QApplication>
@@ -511,8 +511,7 @@ int CPlaylistBox::FindByPrefix(const QString &prefix, int start) const
     for (int step = 0; step < count; ++step) {
         const int index = ((start + step) % count + count) % count;
         // Paths all start alike: then their file names count.
-        const QString text =
-            m_showTitles ? EntryText(index) : DisplayText(FileNameOf(m_model.GetEntryView(index)));
+        const QString text = m_showTitles ? EntryText(index) : DisplayText(FileNameOf(m_model.GetEntryView(index)));
         if (CJumpFilter::Fold(text.left(static_cast<int>(prefix.size()) + 8).toStdString()).starts_with(folded))
             return index;
     }

@@ -8,23 +8,23 @@
 #include "playlist/JumpDlg.h"
 #include "playlist/ListFile.h"
 #include "playlist/PlaylistBox.h"
-#include "settings/ViewSettings.h"
 #include "playlist/ReplayGainMenu.h"
-#include "widgets/DialogControls.h"
+#include "settings/ViewSettings.h"
 #include "text/TagText.h"
+#include "widgets/DialogControls.h"
 #include "widgets/DisplayText.h"
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QEventLoop>
-#include <QProgressDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>

@@ -56,8 +56,8 @@ bool SortNeedsTags(ESortKey key)
     return key == ESortKey::Title || key == ESortKey::Artist || key == ESortKey::Album || key == ESortKey::Length;
 }
 
-std::vector<int> SortedOrder(const CPlaylistModel &model, ESortKey key, bool selectionOnly,
-                             const SortFields &fields, std::mt19937 &random)
+std::vector<int> SortedOrder(const CPlaylistModel &model, ESortKey key, bool selectionOnly, const SortFields &fields,
+                             std::mt19937 &random)
 {
     const int count = model.GetCount();
     std::vector<int> order(static_cast<size_t>(count));

@@ -29,8 +29,8 @@ using SortFields = std::function<const SEntryLine *(std::string_view path)>;
 // The order (for CPlaylistModel::Reorder) that sorts the whole list, or with
 // selectionOnly only the selected entries among the rows they hold, the rest
 // staying where they are. random shuffles for ESortKey::Random.
-std::vector<int> SortedOrder(const CPlaylistModel &model, ESortKey key, bool selectionOnly,
-                             const SortFields &fields, std::mt19937 &random);
+std::vector<int> SortedOrder(const CPlaylistModel &model, ESortKey key, bool selectionOnly, const SortFields &fields,
+                             std::mt19937 &random);
 
 // Whether sorting by key needs the entries' tags or lengths.
 bool SortNeedsTags(ESortKey key);

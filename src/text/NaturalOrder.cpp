@@ -61,6 +61,14 @@ int NaturalCompare(std::string_view a, std::string_view b)
 {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        // Alike ASCII outside numbers compares alike: skipped at once (paths share long beginnings).
+        while (i < a.size() && j < b.size() && a[i] == b[j] && static_cast<unsigned char>(a[i]) < 0x80 &&
+               !IsDigit(a[i])) {
+            ++i;
+            ++j;
+        }
+        if (i == a.size() || j == b.size())
+            break;
         if (IsDigit(a[i]) && IsDigit(b[j])) {
             if (const int order = CompareNumbers(a, i, b, j); order != 0)
                 return order;
