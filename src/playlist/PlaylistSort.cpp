@@ -11,29 +11,33 @@
 
 namespace
 {
-// What one row sorts by, gathered once so the comparisons do not look anything up.
-struct SRowKey {
-    int m_row;
-    std::string_view m_first;  // empty: none, sorts last
-    std::string_view m_second; // tie-breakers
-    int m_number;              // 0: none, sorts last
-    std::string_view m_third;
-    std::int64_t m_length;
-};
-
-// Empty (missing) names after every name.
-int CompareNames(std::string_view a, std::string_view b)
+// Sort keys are built once per entry and compared as bytes; a field that is missing sorts after every one
+// that is there.
+void AppendName(std::string_view name, std::string &key)
 {
-    if (a.empty() != b.empty())
-        return a.empty() ? 1 : -1;
-    return NaturalCompare(a, b);
+    if (name.empty()) {
+        key.push_back('\2');
+        return;
+    }
+    key.push_back('\1');
+    AppendNaturalKey(name, key);
+    key.push_back('\0');
 }
 
-int CompareNumbers(int a, int b)
+void AppendNumber(std::uint64_t number, int bytes, std::string &key)
 {
-    if ((a == 0) != (b == 0))
-        return a == 0 ? 1 : -1;
-    return a < b ? -1 : a > b ? 1 : 0;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        key.push_back(static_cast<char>((number >> shift) & 0xFF));
+}
+
+void AppendTrack(int track, std::string &key)
+{
+    if (track <= 0) {
+        key.push_back('\2');
+        return;
+    }
+    key.push_back('\1');
+    AppendNumber(static_cast<std::uint64_t>(track), 4, key);
 }
 
 // The name without its folder and its last suffix, as the list shows a file whose tags have no title.
@@ -76,60 +80,48 @@ std::vector<int> SortedOrder(const CPlaylistModel &model, ESortKey key, bool sel
     } else if (key == ESortKey::Random) {
         std::shuffle(sorted.begin(), sorted.end(), random);
     } else {
-        std::vector<SRowKey> keys;
-        keys.reserve(rows.size());
-        for (int row : rows) {
-            const std::string_view path = model.GetEntryView(row);
+        std::vector<std::string> keys(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const std::string_view path = model.GetEntryView(rows[r]);
             const SEntryLine *line = SortNeedsTags(key) && fields ? fields(path) : nullptr;
-            SRowKey k{row, {}, {}, 0, {}, std::numeric_limits<std::int64_t>::max()};
+            std::string &k = keys[r];
             switch (key) {
             case ESortKey::Title:
-                k.m_first = line && !line->title.empty() ? std::string_view(line->title) : Stem(path);
+                AppendName(line && !line->title.empty() ? std::string_view(line->title) : Stem(path), k);
                 break;
             case ESortKey::Artist:
-                if (line) {
-                    k.m_first = line->artist;
-                    k.m_second = line->album;
-                    k.m_number = line->trackNumber;
-                    k.m_third = line->title;
-                }
+                AppendName(line ? std::string_view(line->artist) : std::string_view(), k);
+                AppendName(line ? std::string_view(line->album) : std::string_view(), k);
+                AppendTrack(line ? line->trackNumber : 0, k);
+                AppendName(line ? std::string_view(line->title) : std::string_view(), k);
                 break;
             case ESortKey::Album:
-                if (line) {
-                    k.m_first = line->album;
-                    k.m_number = line->trackNumber;
-                }
-                k.m_third = FileNameOf(path);
+                AppendName(line ? std::string_view(line->album) : std::string_view(), k);
+                AppendTrack(line ? line->trackNumber : 0, k);
+                AppendName(FileNameOf(path), k);
                 break;
             case ESortKey::FileName:
-                k.m_first = FileNameOf(path);
-                k.m_third = path;
+                AppendName(FileNameOf(path), k);
+                AppendName(path, k);
                 break;
             case ESortKey::Path:
-                k.m_first = path;
+                AppendName(path, k);
                 break;
             case ESortKey::Length:
-                if (line && line->lengthMs >= 0)
-                    k.m_length = line->lengthMs;
+                AppendNumber(line && line->lengthMs >= 0 ? static_cast<std::uint64_t>(line->lengthMs)
+                                                         : std::numeric_limits<std::uint64_t>::max(),
+                             8, k);
                 break;
             default:
                 break;
             }
-            keys.push_back(k);
         }
-        std::stable_sort(keys.begin(), keys.end(), [](const SRowKey &a, const SRowKey &b) {
-            if (a.m_length != b.m_length)
-                return a.m_length < b.m_length;
-            if (const int c = CompareNames(a.m_first, b.m_first); c != 0)
-                return c < 0;
-            if (const int c = CompareNames(a.m_second, b.m_second); c != 0)
-                return c < 0;
-            if (const int c = CompareNumbers(a.m_number, b.m_number); c != 0)
-                return c < 0;
-            return CompareNames(a.m_third, b.m_third) < 0;
-        });
-        for (size_t i = 0; i < keys.size(); ++i)
-            sorted[i] = keys[i].m_row;
+        std::vector<size_t> byKey(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            byKey[r] = r;
+        std::stable_sort(byKey.begin(), byKey.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+        for (size_t i = 0; i < byKey.size(); ++i)
+            sorted[i] = rows[byKey[i]];
     }
     for (size_t i = 0; i < rows.size(); ++i)
         order[static_cast<size_t>(rows[i])] = sorted[i];

@@ -91,3 +91,33 @@ int NaturalCompare(std::string_view a, std::string_view b)
     const int bytes = a.compare(b);
     return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }
+
+void AppendNaturalKey(std::string_view text, std::string &key)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsDigit(text[i])) {
+            // A digit's own byte (every digit stands on the same side of any other character), then the
+            // length of the number without its leading zeros, then its digits.
+            while (text[i] == '0' && i + 1 < text.size() && IsDigit(text[i + 1]))
+                ++i;
+            size_t end = i;
+            while (end < text.size() && IsDigit(text[end]))
+                ++end;
+            const size_t digits = std::min<size_t>(end - i, 0xFFFF);
+            key.push_back('0');
+            key.push_back(static_cast<char>(digits >> 8));
+            key.push_back(static_cast<char>(digits & 0xFF));
+            key.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        size_t length = 0;
+        const char c = FoldedLetter(text, i, length);
+        key.push_back(c == '/' ? '\1' : c);
+        i += length;
+    }
+    // Texts that fold alike: by their bytes.
+    key.push_back('\0');
+    key.append(text);
+}

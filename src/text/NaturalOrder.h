@@ -9,6 +9,7 @@
 //
 // Plain C++, no allocation; any thread.
 
+#include <string>
 #include <string_view>
 
 // Negative, zero or positive as a sorts before, with or after b; zero only
@@ -19,6 +20,11 @@ inline bool NaturalLess(std::string_view a, std::string_view b)
 {
     return NaturalCompare(a, b) < 0;
 }
+
+// Appends to key the bytes of a sort key of text: keys compare byte by byte
+// (as std::string compares) as NaturalCompare compares their texts, so a long
+// list is sorted with one key per entry and plain comparisons.
+void AppendNaturalKey(std::string_view text, std::string &key);
 
 // The letter a character folds to for comparing and searching: ASCII letters
 // in lower case, the accented Latin letters of UTF-8 (two bytes from 0xC3)

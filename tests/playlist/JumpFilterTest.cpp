@@ -15,11 +15,11 @@ struct SEntry {
     const char *m_path;
 };
 const SEntry kEntries[] = {
-    {"Beyoncé - Halo", "/music/pop/halo.mp3"},                          // 0
-    {"Sigur Rós - Hoppípolla", "/music/Sigur Ros/Takk/03.mp3"},         // 1
-    {"The Bats - Block of Flats", "/music/indie/bats/block.mp3"},       // 2
-    {"", "/music/ÉLAN/Sweep Part 2.mp3"},                               // 3: paths shown
-    {"STRASSE - Nacht", "/music/de/nacht.mp3"},                         // 4
+    {"Beyoncé - Halo", "/music/pop/halo.mp3"},                            // 0
+    {"Sigur Rós - Hoppípolla", "/music/Sigur Ros/Takk/03.mp3"},           // 1
+    {"The Bats - Block of Flats", "/music/indie/bats/block.mp3"},         // 2
+    {"", "/music/ÉLAN/Sweep Part 2.mp3"},                                 // 3: paths shown
+    {"STRASSE - Nacht", "/music/de/nacht.mp3"},                           // 4
     {"Miles Davis - So What", "/music/jazz/Kind of Blue/01 So What.mp3"}, // 5
 };
 
@@ -39,22 +39,22 @@ TEST(JumpFilter, MatchesEveryWordInTheShownTextOrThePath)
         std::vector<int> m_matches;
     };
     const SCase cases[] = {
-        {"", {0, 1, 2, 3, 4, 5}},       // nothing typed: everything
-        {"   ", {0, 1, 2, 3, 4, 5}},    // blanks only
-        {"beyonce", {0}},               // no accent typed, one in the text
-        {"BEYONCÉ", {0}},               // capitals and the accent typed
-        {"hoppipolla", {1}},            //
-        {"bats", {2}},                  // the word in the text and the path: listed once
-        {"flats block", {2}},           // words in any order
-        {"bats halo", {}},              // every word must be found
-        {"indie", {2}},                 // in the path only
-        {"elan part 2", {3}},           // a path shown as the text
-        {"takk ros", {1}},              // a word of the path and one of the text
-        {"strasse", {4}},               //
-        {"what kind", {5}},             //
-        {"so what", {5}},               //
-        {"s", {0, 1, 2, 3, 4, 5}},      // one letter
-        {"halo/", {}},                  // a word does not run from the text into the path
+        {"", {0, 1, 2, 3, 4, 5}},    // nothing typed: everything
+        {"   ", {0, 1, 2, 3, 4, 5}}, // blanks only
+        {"beyonce", {0}},            // no accent typed, one in the text
+        {"BEYONCÉ", {0}},            // capitals and the accent typed
+        {"hoppipolla", {1}},         //
+        {"bats", {2}},               // the word in the text and the path: listed once
+        {"flats block", {2}},        // words in any order
+        {"bats halo", {}},           // every word must be found
+        {"indie", {2}},              // in the path only
+        {"elan part 2", {3}},        // a path shown as the text
+        {"takk ros", {1}},           // a word of the path and one of the text
+        {"strasse", {4}},            //
+        {"what kind", {5}},          //
+        {"so what", {5}},            //
+        {"s", {0, 1, 2, 3, 4, 5}},   // one letter
+        {"halo/", {}},               // a word does not run from the text into the path
         {".mp3 /music/", {0, 1, 2, 3, 4, 5}},
         {"zzz", {}},
     };

@@ -108,8 +108,8 @@ TEST(PlaylistSortWindow, ThePlayingEntryKeepsPlayingAndItsMarkAndTheListFileFoll
     SPlayerHarness h(SPlayerHarness::ELink::None);
     CPlayerDlg &p = h.Player();
     p.OnInitDialog();
-    const std::string a = Fixture("id3v1-0.mp3"), b = Fixture("mpeg1-l3-cbr128.mp3"),
-                      c = Fixture("mpeg2-l3-cbr64.mp3"), d = Fixture("short.mp3");
+    const std::string a = Fixture("id3v1-0.mp3"), b = Fixture("mpeg1-l3-cbr128.mp3"), c = Fixture("mpeg2-l3-cbr64.mp3"),
+                      d = Fixture("short.mp3");
     // c twice: the second one plays, and must stay the marked one.
     h.SetEntries({d, c, a, c, b});
     CPlaylistDlg *list = p.PlaylistWindow();

@@ -1,8 +1,8 @@
 // The sort orders over a small list with ties, missing tags and numbers that
 // want natural order; the selection sorted among its own rows.
+#include "playlist/PlaylistSort.h"
 #include "playlist/EntryDescriptions.h"
 #include "playlist/PlaylistModel.h"
-#include "playlist/PlaylistSort.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@ struct SFixture {
     std::int64_t m_lengthMs;
 };
 const SFixture kList[] = {
-    {"/m/B/Album/10 Ten.mp3", "Bee", "Album", 10, "Ten", 200000},         // 0
-    {"/m/A/Zeta/2 Two.mp3", "Ace", "Zeta", 2, "Two", 100000},              // 1
-    {"/m/B/Album/2 Two.mp3", "Bee", "Album", 2, "Two", 100000},            // 2: ties 1 by title and length
-    {"/m/untagged/track 1.mp3", "", "", 0, "", -1},                         // 3
-    {"/m/A/Alpha/1 Émile.mp3", "Ace", "Alpha", 1, "Émile", 300000},        // 4
-    {"/m/B/Album/9 Nine.mp3", "Bee", "Album", 9, "nine", 150000},          // 5
+    {"/m/B/Album/10 Ten.mp3", "Bee", "Album", 10, "Ten", 200000},   // 0
+    {"/m/A/Zeta/2 Two.mp3", "Ace", "Zeta", 2, "Two", 100000},       // 1
+    {"/m/B/Album/2 Two.mp3", "Bee", "Album", 2, "Two", 100000},     // 2: ties 1 by title and length
+    {"/m/untagged/track 1.mp3", "", "", 0, "", -1},                 // 3
+    {"/m/A/Alpha/1 Émile.mp3", "Ace", "Alpha", 1, "Émile", 300000}, // 4
+    {"/m/B/Album/9 Nine.mp3", "Bee", "Album", 9, "nine", 150000},   // 5
 };
 
 struct SList {
@@ -36,8 +36,12 @@ struct SList {
         for (const SFixture &f : kList) {
             model.AddEntry(f.m_path);
             if (*f.m_title)
-                lines[f.m_path] = {std::string(f.m_artist) + " - " + f.m_title, f.m_lengthMs, f.m_title,
-                                   f.m_artist, f.m_album, f.m_track};
+                lines[f.m_path] = {std::string(f.m_artist) + " - " + f.m_title,
+                                   f.m_lengthMs,
+                                   f.m_title,
+                                   f.m_artist,
+                                   f.m_album,
+                                   f.m_track};
         }
     }
     std::vector<int> Order(ESortKey key, bool selectionOnly = false)
@@ -107,7 +111,7 @@ TEST(PlaylistModel, ReorderCarriesFlagsAndTheCurrentEntry)
     CPlaylistModel model;
     for (const char *p : {"a", "b", "c", "d"})
         model.AddEntry(p);
-    model.SetSelected(1, true); // b, current
+    model.SetSelected(1, true);                // b, current
     EXPECT_FALSE(model.Reorder({0, 1, 2}));    // not every row
     EXPECT_FALSE(model.Reorder({0, 1, 1, 3})); // a row twice
     EXPECT_FALSE(model.Reorder({0, 1, 2, 4})); // no such row
