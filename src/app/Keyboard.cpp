@@ -30,22 +30,17 @@ void PlayOrPause(CPlayerDlg &player)
 }
 
 constexpr SKey kKeys[] = {
-    {Qt::Key_Z, kControlPrevious, nullptr, false},  // previous
-    {Qt::Key_X, kControlPlay, nullptr, false},      // play
-    {Qt::Key_C, kControlPause, nullptr, false},     // pause
-    {Qt::Key_V, kControlStop, nullptr, false},      // stop
-    {Qt::Key_B, kControlNext, nullptr, false},      // next
-    {Qt::Key_L, kControlPlaylist, nullptr, false},  // show or hide the playlist window
+    {Qt::Key_Z, kControlPrevious, nullptr, false}, // previous
+    {Qt::Key_X, kControlPlay, nullptr, false}, // play
+    {Qt::Key_C, kControlPause, nullptr, false}, // pause
+    {Qt::Key_V, kControlStop, nullptr, false}, // stop
+    {Qt::Key_B, kControlNext, nullptr, false}, // next
+    {Qt::Key_L, kControlPlaylist, nullptr, false}, // show or hide the playlist window
     {Qt::Key_R, kControlRepeatAll, nullptr, false}, // repeat list
     {Qt::Key_T, kControlRepeatOne, nullptr, false}, // repeat one
-    {Qt::Key_S, kControlShuffle, nullptr, false},   // shuffle
-    {Qt::Key_I, kControlDisplay, nullptr, false},   // the Edit Track dialog
-    {Qt::Key_J, 0,
-     [](CPlayerDlg &p) {
-         if (CPlaylistDlg *list = p.PlaylistWindow())
-             list->JumpToTrack();
-     },
-     false}, // Jump to Track
+    {Qt::Key_S, kControlShuffle, nullptr, false}, // shuffle
+    {Qt::Key_I, kControlDisplay, nullptr, false}, // the Edit Track dialog
+    {Qt::Key_J, 0, [](CPlayerDlg &p) { if (auto *list = p.PlaylistWindow()) list->JumpToTrack(); }, false}, // jump to a track
     {Qt::Key_Space, 0, PlayOrPause, false},
     {Qt::Key_Left, 0, [](CPlayerDlg &p) { p.SeekBy(-kSeekStepSeconds); }, true},
     {Qt::Key_Right, 0, [](CPlayerDlg &p) { p.SeekBy(kSeekStepSeconds); }, true},
