@@ -63,9 +63,10 @@ TEST(JumpToTrack, JInThePlayerOpensItTypedWordsFilterAndEnterPlays)
     QTest::keyClick(jump->FilterBox(), Qt::Key_Escape);
     EXPECT_FALSE(jump->isVisible());
     EXPECT_EQ(p.State().m_currentPath, files[1]);
-    // Nothing matches: Enter plays nothing and the window stays.
+    // Nothing matches: Enter plays nothing and the window stays. J is a letter like any other in the box.
     list->JumpToTrack();
-    QTest::keyClicks(jump->FilterBox(), "no such words");
+    QTest::keyClicks(jump->FilterBox(), "no such jazz");
+    EXPECT_EQ(jump->FilterBox()->text(), "no such jazz");
     EXPECT_EQ(jump->ChosenEntry(), -1);
     QTest::keyClick(jump->FilterBox(), Qt::Key_Return);
     EXPECT_TRUE(jump->isVisible());
