@@ -4,6 +4,7 @@
 // operation its button runs, refusals included, so the panel, the pictures and
 // the list follow as for a click. Keys with Ctrl, Alt or Meta are not ours.
 #include "app/PlayerDlg.h"
+#include "playlist/PlaylistDlg.h"
 
 #include "widgets/SkinImage.h"
 
@@ -39,6 +40,7 @@ constexpr SKey kKeys[] = {
     {Qt::Key_T, kControlRepeatOne, nullptr, false}, // repeat one
     {Qt::Key_S, kControlShuffle, nullptr, false}, // shuffle
     {Qt::Key_I, kControlDisplay, nullptr, false}, // the Edit Track dialog
+    {Qt::Key_J, 0, [](CPlayerDlg &p) { if (auto *list = p.PlaylistWindow()) list->JumpToTrack(); }, false}, // jump to a track
     {Qt::Key_Space, 0, PlayOrPause, false},
     {Qt::Key_Left, 0, [](CPlayerDlg &p) { p.SeekBy(-kSeekStepSeconds); }, true},
     {Qt::Key_Right, 0, [](CPlayerDlg &p) { p.SeekBy(kSeekStepSeconds); }, true},

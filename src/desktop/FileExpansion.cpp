@@ -3,6 +3,7 @@
 #include "platform/media/AudioFileTypes.h"
 #include "playlist/ListFile.h"
 #include "playlist/ListFormat.h"
+#include "text/NaturalOrder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -34,7 +35,7 @@ void AddFolder(const fs::path &folder, std::vector<std::string> &entries)
         if (IsAudioFileName(it->path().native()) && it->is_regular_file(ignored))
             found.push_back(it->path().native());
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), NaturalLess);
     entries.insert(entries.end(), found.begin(), found.end());
 }
 

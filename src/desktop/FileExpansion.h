@@ -4,7 +4,7 @@
 // - a file named .m3u or .m3u8 (any letter case) adds the entries it holds,
 //   relative entries taken from its folder;
 // - a folder adds every audio file under it (named as AudioFileTypes.h
-//   lists: .mp3, .flac, .ogg, ..., any letter case; sub-folders too), sorted by path byte for byte; symbolic links to
+//   lists: .mp3, .flac, .ogg, ..., any letter case; sub-folders too), in natural order of their paths; symbolic links to
 //   folders are not followed, so a loop of links cannot hold it up;
 // - any other file is added as it is named;
 // - a path that does not exist is reported in missing and adds nothing.

@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 
 std::string EntryProblem(const std::string &entry)
 {
@@ -17,6 +20,23 @@ std::string EntryProblem(const std::string &entry)
     return {};
 }
 
+namespace
+{
+// The row of the first entry that names path, as given or resolved; -1 when none does.
+int ListedRow(const std::unordered_map<std::string_view, int> &listed, const std::string &path)
+{
+    if (const auto it = listed.find(path); it != listed.end())
+        return it->second;
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return -1;
+    const auto it = listed.find(std::string_view(resolved));
+    const int row = it == listed.end() ? -1 : it->second;
+    std::free(resolved);
+    return row;
+}
+} // namespace
+
 int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, bool play)
 {
     if (entries.empty())
@@ -24,6 +44,12 @@ int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, boo
     CPlaylistModel &list = player.Playlist();
     const int first = list.GetCount();
     int refused = 0;
+    // A file listed already is played where it stands rather than listed again: a day of "open with" would
+    // otherwise list the same few files many times over.
+    std::unordered_map<std::string_view, int> listed;
+    for (int i = first - 1; i >= 0; --i)
+        listed.insert_or_assign(list.GetEntryView(i), i);
+    int playRow = -1; // the first entry given, where it ends up
     // Appended as one block with one change notice: a hand-over of 100,000 entries added one by one had the
     // playlist window resize its scroll range 100,000 times on the window's thread.
     ListFileEntries accepted;
@@ -33,18 +59,27 @@ int OpenEntries(CPlayerDlg &player, const std::vector<std::string> &entries, boo
             std::fprintf(stderr, "kestrofon: entry refused: %s: %s\n", entry.substr(0, 200).c_str(), problem.c_str());
             continue;
         }
+        if (const int row = ListedRow(listed, entry); row >= 0) {
+            if (playRow < 0)
+                playRow = row;
+            continue;
+        }
+        if (playRow < 0)
+            playRow = first + static_cast<int>(accepted.spans.size());
         accepted.spans.push_back({accepted.bytes.size(), entry.size()});
         accepted.bytes += entry;
     }
+    const bool adding = !accepted.spans.empty();
+    listed.clear(); // its views die with the list's change
     list.AddEntries(std::move(accepted));
-    if (first < list.GetCount())
+    if (adding && first < list.GetCount())
         player.PlaylistWindow()->SaveListFileOrSay();
-    if (!play || first >= list.GetCount())
+    if (!play || playRow < 0 || playRow >= list.GetCount())
         return refused;
     if (player.State().m_paused)
         player.StopTrack();
     list.SetSelected(list.GetCurrent(), false);
-    list.SetSelected(first, true);
+    list.SetSelected(playRow, true);
     player.PlayCurrent();
     return refused;
 }

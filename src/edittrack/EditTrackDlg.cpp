@@ -115,8 +115,9 @@ void CEditTrackDlg::AddHints(const CTrackInfo &info)
         report->setToolTip(QString::fromUtf8(info.m_infoSummary));
 }
 
-// The ID3v2 tag's fields in place of the empty ID3v1 ones, and the mark that says so. The mark sits at the
-// title field's right end, inside it, so the table's places stay as they are.
+// The ID3v2 tag's fields in place of the empty ID3v1 ones, and the mark that says so. The mark sits in the free
+// corner between the report and Ok, so no field gives up room to it (inside the title field it hid the end of
+// short titles).
 void CEditTrackDlg::ShowDescription(const STrackDescription &description, bool markFromId3v2)
 {
     const auto set = [this](int id, const std::string &text) {
@@ -142,21 +143,23 @@ void CEditTrackDlg::ShowDescription(const STrackDescription &description, bool m
     m_genreCombo->lineEdit()->setCursorPosition(0);
 
     auto *title = findChild<QLineEdit *>(DialogControlName(kTitle));
-    if (!title || !markFromId3v2)
+    auto *report = findChild<QPlainTextEdit *>(DialogControlName(kReport));
+    auto *ok = findChild<QPushButton *>(DialogControlName(kOk));
+    if (!title || !report || !ok || !markFromId3v2)
         return;
-    m_fromId3v2 = new QLabel(tr("(from ID3v2)"), title);
+    m_fromId3v2 = new QLabel(tr("(from ID3v2)"), title->parentWidget());
     m_fromId3v2->setObjectName(QStringLiteral("fromId3v2"));
     m_fromId3v2->setToolTip(tr("The file has no ID3v1 tag: these fields are its ID3v2 tag's"));
     m_fromId3v2->setForegroundRole(QPalette::PlaceholderText);
-    // A point smaller than the fields, so the title keeps most of its field; the whole title is its tooltip.
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() - 1);
     m_fromId3v2->setFont(small);
-    title->setToolTip(title->text());
-    const int width = m_fromId3v2->sizeHint().width();
-    const QRect inside = title->rect().adjusted(2, 1, -3, -1);
-    m_fromId3v2->setGeometry(inside.right() - width, inside.top(), width, inside.height());
-    title->setTextMargins(0, 0, width + 4, 0);
+    m_fromId3v2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_fromId3v2->setWordWrap(true); // a wide font takes two lines rather than the Ok button's room
+    const QRect room(report->geometry().left(), ok->geometry().top(),
+                     ok->geometry().left() - report->geometry().left() - 2, ok->geometry().height());
+    m_fromId3v2->setGeometry(room);
+    m_fromId3v2->show();
 }
 
 void CEditTrackDlg::OnInitDialog(const CTrackInfo &info)

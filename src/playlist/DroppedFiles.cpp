@@ -3,6 +3,7 @@
 #include "platform/media/AudioFileTypes.h"
 #include "playlist/ListFile.h"
 #include "playlist/ListFormat.h"
+#include "text/NaturalOrder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,7 +37,7 @@ void AddFolder(const std::string &folder, std::vector<std::string> &out)
         if (IsAudioFileName(path) && it->is_regular_file(typeError))
             found.push_back(path);
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), NaturalLess);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -19,7 +20,8 @@ constexpr int kWorkerNice = 10;
 SEntryLine ReadTags(const std::string &path)
 {
     const STrackDescription description = DescribeTrack(path, false);
-    return {EntryText(description, path), description.lengthMs};
+    return {EntryText(description, path), description.lengthMs, description.title,
+            description.artist,           description.album,    description.trackNumber};
 }
 
 // The file's modification time in nanoseconds; 0 when it cannot be looked at.
@@ -57,6 +59,12 @@ std::optional<SEntryLine> CEntryDescriptions::Find(std::string_view path) const
     if (it == m_lines.end())
         return std::nullopt;
     return it->second;
+}
+
+const SEntryLine *CEntryDescriptions::Line(std::string_view path) const
+{
+    const auto it = m_lines.find(path);
+    return it == m_lines.end() ? nullptr : &it->second;
 }
 
 std::string CEntryDescriptions::Placeholder(std::string_view path)
@@ -127,6 +135,12 @@ size_t CEntryDescriptions::Pending() const
     const SShared &s = *m_shared;
     std::lock_guard lock(m_shared->mutex);
     return s.soon.size() + s.later.size() + s.done.size() + (s.busy || s.posted ? 1 : 0);
+}
+
+size_t CEntryDescriptions::Unknown(std::span<const std::string_view> paths) const
+{
+    return static_cast<size_t>(
+        std::count_if(paths.begin(), paths.end(), [this](std::string_view path) { return !m_lines.contains(path); }));
 }
 
 void CEntryDescriptions::Run(std::shared_ptr<SShared> shared)

@@ -6,7 +6,8 @@
 // never waits for a disk: Find answers from memory, and the rows a list asks
 // for "soon" (the visible ones) are read before the rest.
 //
-// The cache keeps only the text and the length of each path, never a picture.
+// The cache keeps the text, the length and the few tag fields the list sorts
+// by of each path, never a picture.
 // Every call is for the GUI thread; Described is sent there too.
 
 #include <QObject>
@@ -30,6 +31,11 @@
 struct SEntryLine {
     std::string text;           // UTF-8, or the path's own bytes for a name that is not
     std::int64_t lengthMs = -1; // -1: not known
+    // The fields the list sorts by (UTF-8; empty, 0: none).
+    std::string title = {};
+    std::string artist = {};
+    std::string album = {};
+    int trackNumber = 0;
 };
 
 class CEntryDescriptions : public QObject
@@ -47,6 +53,9 @@ class CEntryDescriptions : public QObject
     // The line of a path that has been read; none while it waits. Never reads
     // and never waits for the worker.
     std::optional<SEntryLine> Find(std::string_view path) const;
+    // The same without a copy: null while it waits; valid until lines next
+    // come in (on a later turn of the GUI thread's loop).
+    const SEntryLine *Line(std::string_view path) const;
     // What an entry shows until its tags are in: its file's name.
     static std::string Placeholder(std::string_view path);
     // "m:ss", or "h:mm:ss" from an hour; empty for an unknown length.
@@ -64,6 +73,8 @@ class CEntryDescriptions : public QObject
 
     // How many paths wait to be read or shown.
     size_t Pending() const;
+    // How many of paths have no line yet.
+    size_t Unknown(std::span<const std::string_view> paths) const;
     size_t CachedCount() const { return m_lines.size(); }
 
   signals:
@@ -75,8 +86,7 @@ class CEntryDescriptions : public QObject
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    template <typename T>
-    using PathMap = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
+    template <typename T> using PathMap = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
     // What the worker shares with the window; the worker holds it too, so a
     // worker stuck on a slow file outlives the window without harm.
     struct SShared {

@@ -1,9 +1,13 @@
 #include "playlist/PlaylistBox.h"
 
 #include "playlist/EntryDescriptions.h"
+#include "playlist/JumpFilter.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistSort.h"
 #include "widgets/DisplayText.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -462,10 +466,56 @@ void CPlaylistBox::keyPressEvent(QKeyEvent *event)
             m_onActivate();
         break;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+        if (!TypeToSelect(event)) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        break;
     }
     event->accept();
+}
+
+bool CPlaylistBox::TypeToSelect(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier || text.size() != 1 ||
+        !text.front().isPrint() || text.front().isSpace() || event->key() == Qt::Key_J || m_model.GetCount() == 0)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool goesOn = !m_typed.isEmpty() && now - m_typedAtMs < QApplication::keyboardInputInterval();
+    m_typedAtMs = now;
+    // A new prefix looks past the current entry; a longer one from it, so "ab" stays on "Abba".
+    m_typed = goesOn ? m_typed + text : text;
+    const int current = std::max(m_model.GetCurrent(), 0);
+    int found = FindByPrefix(m_typed, goesOn ? current : current + 1);
+    if (found < 0 && goesOn && m_typed.size() == 2 && m_typed[0] == m_typed[1]) {
+        // The same letter again steps to the next entry with it.
+        m_typed = text;
+        found = FindByPrefix(m_typed, current + 1);
+    }
+    if (found >= 0) {
+        m_model.SelectRange(found, found, true);
+        m_model.SetSelected(found, true);
+        m_anchor = found;
+        EnsureVisible(found);
+    }
+    return true;
+}
+
+int CPlaylistBox::FindByPrefix(const QString &prefix, int start) const
+{
+    const int count = m_model.GetCount();
+    if (count == 0)
+        return -1;
+    const std::string folded = CJumpFilter::Fold(prefix.toStdString());
+    for (int step = 0; step < count; ++step) {
+        const int index = ((start + step) % count + count) % count;
+        // Paths all start alike: then their file names count.
+        const QString text = m_showTitles ? EntryText(index) : DisplayText(FileNameOf(m_model.GetEntryView(index)));
+        if (CJumpFilter::Fold(text.left(static_cast<int>(prefix.size()) + 8).toStdString()).starts_with(folded))
+            return index;
+    }
+    return -1;
 }
 
 void CPlaylistBox::focusInEvent(QFocusEvent *event)

@@ -7,7 +7,9 @@
 // its length, which stands at the right edge. The playing entry is drawn bold
 // behind a mark, whatever the selection; the tooltip is the full path.
 // Selection follows the usual extended-selection rules for mouse and
-// keyboard; the playlist model keeps the flags.
+// keyboard; the playlist model keeps the flags. Typing selects the next entry
+// whose shown text starts with what was typed (letters typed in quick
+// succession make one prefix), as lists do; J is left to open Jump to Track.
 //
 // GUI thread only. The model and the descriptions must outlive the list.
 
@@ -65,6 +67,9 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     // The text an entry shows now, as drawn (without the playing mark).
     QString EntryText(int index) const;
     QString LengthText(int index) const;
+    // The next entry from start on (wrapping round) whose text starts with
+    // prefix, ignoring case and accents; -1 when none does.
+    int FindByPrefix(const QString &prefix, int start) const;
 
     // The entry that plays (-1: none). It stays marked while rows come and
     // go around it, and follows its path when the list is rebuilt.
@@ -99,6 +104,8 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     // Queues the entries first..last (all of them for -1) to be described.
     void QueueDescriptions(int first, int last);
     void FollowPlaying(const PlaylistChange &change);
+    // Selects by a typed letter; false for a key that types none.
+    bool TypeToSelect(QKeyEvent *event);
 
     CPlaylistModel &m_model;
     int m_anchor = -1;
@@ -109,4 +116,6 @@ class CPlaylistBox : public QAbstractScrollArea, private IPlaylistObserver
     int m_playing = -1;
     std::string m_playingPath;
     bool m_repaintQueued = false;
+    QString m_typed;        // the prefix typed so far
+    qint64 m_typedAtMs = 0; // when its last letter came
 };

@@ -4,21 +4,27 @@
 #include "platform/res/Resources.h"
 #include "playlist/AboutBox.h"
 #include "playlist/DroppedFiles.h"
+#include "playlist/EntryChecks.h"
+#include "playlist/JumpDlg.h"
 #include "playlist/ListFile.h"
 #include "playlist/PlaylistBox.h"
-#include "settings/ViewSettings.h"
 #include "playlist/ReplayGainMenu.h"
+#include "settings/ViewSettings.h"
+#include "text/TagText.h"
 #include "widgets/DialogControls.h"
 #include "widgets/DisplayText.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,6 +35,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -52,7 +61,60 @@ constexpr SCommand kMessageMap[] = {
     {CPlaylistDlg::kInvertSelect, &CPlaylistDlg::InvertSelect},
     {CPlaylistDlg::kUnselectAll, &CPlaylistDlg::UnselectAll},
     {CPlaylistDlg::kAbout, &CPlaylistDlg::About},
+    {CPlaylistDlg::kJumpToTrack, &CPlaylistDlg::JumpToTrack},
 };
+
+// The Sort menus, in the order they list the keys.
+constexpr std::pair<ESortKey, const char *> kSortKeys[] = {
+    {ESortKey::Title, QT_TRANSLATE_NOOP("CPlaylistDlg", "By &Title")},
+    {ESortKey::Artist, QT_TRANSLATE_NOOP("CPlaylistDlg", "By &Artist")},
+    {ESortKey::Album, QT_TRANSLATE_NOOP("CPlaylistDlg", "By Al&bum and Track Number")},
+    {ESortKey::FileName, QT_TRANSLATE_NOOP("CPlaylistDlg", "By &File Name")},
+    {ESortKey::Path, QT_TRANSLATE_NOOP("CPlaylistDlg", "By &Path")},
+    {ESortKey::Length, QT_TRANSLATE_NOOP("CPlaylistDlg", "By &Length")},
+    {ESortKey::Reverse, QT_TRANSLATE_NOOP("CPlaylistDlg", "&Reverse")},
+    {ESortKey::Random, QT_TRANSLATE_NOOP("CPlaylistDlg", "Ran&domise")},
+};
+
+// Runs the window's loop until left() says nothing is left, with a progress
+// window (shown only when the wait is long) whose Cancel ends the wait.
+// True when nothing was left, false when cancelled.
+bool WaitWithProgress(QWidget *parent, const QString &text, size_t total, const std::function<size_t()> &left)
+{
+    if (left() == 0)
+        return true;
+    QProgressDialog progress(text, QObject::tr("Cancel"), 0, static_cast<int>(total), parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    bool finished = false;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const size_t now = left();
+        progress.setValue(static_cast<int>(total - std::min(now, total)));
+        finished = now == 0;
+        if (finished || progress.wasCanceled())
+            loop.quit();
+    });
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    return finished;
+}
+
+// The files of paths as the disk finds them, looked at off the window's
+// thread; null when the user cancelled.
+std::shared_ptr<CEntryChecks> CheckFiles(QWidget *parent, const QString &text, std::vector<std::string> paths)
+{
+    std::shared_ptr<CEntryChecks> checks = CEntryChecks::Start(std::move(paths));
+    const CEntryChecks &c = *checks;
+    if (!WaitWithProgress(parent, text, c.Count(), [&c] { return c.Count() - c.Done(); })) {
+        checks->Stop();
+        return nullptr;
+    }
+    return checks;
+}
 
 // Why a read or write failed, in words: the system's reason where it gave
 // one, else what the file is.
@@ -148,16 +210,34 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
             action->setObjectName(QStringLiteral("m%1").arg(item.m_id));
             if (item.m_id == kSelectAll)
                 action->setShortcut(QKeySequence::SelectAll);
+            if (item.m_id == kJumpToTrack)
+                action->setShortcut(QKeySequence(Qt::Key_J));
             const int id = item.m_id;
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         }
         if (menu->actions().contains(findChild<QAction *>(QStringLiteral("m%1").arg(kSelectAll)))) {
+            // The whole list, or the selected entries among the rows they hold.
+            menu->addSeparator();
+            for (const bool selectionOnly : {false, true}) {
+                QMenu *sort = menu->addMenu(selectionOnly ? tr("Sort Se&lection") : tr("S&ort"));
+                sort->setObjectName(selectionOnly ? QStringLiteral("mSortSelection") : QStringLiteral("mSort"));
+                for (const auto &[key, text] : kSortKeys) {
+                    if (key == ESortKey::Reverse)
+                        sort->addSeparator();
+                    QAction *action = sort->addAction(tr(text));
+                    action->setObjectName(QStringLiteral("%1%2").arg(sort->objectName()).arg(static_cast<int>(key)));
+                    connect(action, &QAction::triggered, this,
+                            [this, key, selectionOnly] { Sort(key, selectionOnly); });
+                }
+            }
+        }
+        if (menu->actions().contains(findChild<QAction *>(QStringLiteral("m%1").arg(kSelectAll)))) {
             // How the entries read: by their tags, or by their paths.
-            QMenu *view = bar->addMenu(tr("View"));
+            QMenu *view = bar->addMenu(tr("&View"));
             auto *group = new QActionGroup(view);
-            m_showTitles = view->addAction(tr("Show Titles"));
+            m_showTitles = view->addAction(tr("Show &Titles"));
             m_showTitles->setObjectName(QStringLiteral("mShowTitles"));
-            m_showPaths = view->addAction(tr("Show Paths"));
+            m_showPaths = view->addAction(tr("Show &Paths"));
             m_showPaths->setObjectName(QStringLiteral("mShowPaths"));
             for (QAction *choice : {m_showTitles, m_showPaths}) {
                 choice->setCheckable(true);
@@ -171,10 +251,10 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
     }
     // How the player plays: settings of the player's, shown as they are whenever the menu opens. A window
     // without a player has none to choose.
-    QMenu *options = bar->addMenu(tr("Options"));
+    QMenu *options = bar->addMenu(tr("&Options"));
     if (!m_host)
         return;
-    QAction *gapless = options->addAction(tr("Gapless Play"));
+    QAction *gapless = options->addAction(tr("&Gapless Play"));
     gapless->setObjectName(QStringLiteral("mGapless"));
     gapless->setCheckable(true);
     connect(options, &QMenu::aboutToShow, this, [this, gapless] { gapless->setChecked(m_host->Gapless()); });
@@ -289,6 +369,18 @@ void CPlaylistDlg::OnCommand(int id)
 {
     if (id == kAddFile) {
         AddFiles();
+        return;
+    }
+    if (id == kAddFolder) {
+        AddFolder();
+        return;
+    }
+    if (id == kRemoveUnavailable) {
+        RemoveUnavailable();
+        return;
+    }
+    if (id == kRemoveDuplicates) {
+        RemoveDuplicates();
         return;
     }
     for (const SCommand &command : kMessageMap) {
@@ -509,4 +601,142 @@ void CPlaylistDlg::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     AddDroppedPaths(paths);
+}
+
+bool CPlaylistDlg::AddFolder()
+{
+    PrepareFileDialogs();
+    const std::optional<std::string> folder = m_dialogs.ChooseFolder({"Add Folder", "", "", "", "", false});
+    if (!folder)
+        return false;
+    return AddFolderEntries(*folder);
+}
+
+bool CPlaylistDlg::AddFolderEntries(const std::string &folder)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool added = AddDroppedPaths({folder});
+    QApplication::restoreOverrideCursor();
+    return added;
+}
+
+std::string CPlaylistDlg::ShownText(int index) const
+{
+    if (!m_list->ShowsTitles())
+        return {};
+    const std::string_view path = m_model.GetEntryView(index);
+    if (const SEntryLine *line = m_descriptions->Line(path))
+        return IsValidUtf8(line->text) ? line->text : DisplayText(line->text).toStdString();
+    const std::string placeholder = CEntryDescriptions::Placeholder(path);
+    return IsValidUtf8(placeholder) ? placeholder : DisplayText(placeholder).toStdString();
+}
+
+void CPlaylistDlg::JumpToTrack()
+{
+    if (!m_jump) {
+        m_jump = std::make_unique<CJumpDlg>(
+            m_model, [this](int index) { return ShownText(index); },
+            [this](int index) { return m_list->EntryText(index); }, [this](int index) { PlayEntry(index); }, this);
+    }
+    m_jump->Open();
+}
+
+void CPlaylistDlg::PlayEntry(int index)
+{
+    if (index < 0 || index >= m_model.GetCount())
+        return;
+    m_model.UnselectAll();
+    m_model.SetSelected(index, true);
+    m_list->EnsureVisible(index);
+    PlayCurrentEntry();
+}
+
+bool CPlaylistDlg::Sort(ESortKey key, bool selectionOnly)
+{
+    if (m_model.GetCount() < 2 || (selectionOnly && m_model.GetSelectedCount() < 2))
+        return false;
+    if (SortNeedsTags(key)) {
+        std::vector<std::string_view> unknown;
+        for (int i = 0; i < m_model.GetCount(); ++i)
+            if ((!selectionOnly || m_model.IsSelected(i)) && !m_descriptions->Line(m_model.GetEntryView(i)))
+                unknown.push_back(m_model.GetEntryView(i));
+        m_descriptions->WantAll(unknown);
+        CEntryDescriptions &descriptions = *m_descriptions;
+        if (!WaitWithProgress(this, tr("Reading the tags to sort by..."), unknown.size(),
+                              [&descriptions, &unknown] { return descriptions.Unknown(unknown); }))
+            return false;
+    }
+    const std::vector<int> order = SortedOrder(
+        m_model, key, selectionOnly, [this](std::string_view path) { return m_descriptions->Line(path); }, m_random);
+    const int playing = m_list->Playing();
+    int playingAfter = -1;
+    for (size_t i = 0; i < order.size() && playing >= 0; ++i)
+        if (order[i] == playing)
+            playingAfter = static_cast<int>(i);
+    if (!m_model.Reorder(order))
+        return false;
+    // Not by its path: a path listed twice would hand the mark to the wrong one.
+    if (playing >= 0)
+        m_list->SetPlaying(playingAfter);
+    m_list->EnsureVisible(m_model.GetCurrent());
+    SaveListFileOrSay();
+    return true;
+}
+
+int CPlaylistDlg::RemoveUnavailable()
+{
+    const std::span<const std::string_view> entries = m_model.GetEntries();
+    std::shared_ptr<CEntryChecks> checks =
+        CheckFiles(this, tr("Looking for the files..."), std::vector<std::string>(entries.begin(), entries.end()));
+    if (!checks)
+        return -1;
+    // By path, as the list may have changed during the wait.
+    std::unordered_set<std::string_view> dead;
+    for (size_t i = 0; i < checks->Count(); ++i)
+        if (!checks->Results()[i].m_available)
+            dead.insert(checks->Paths()[i]);
+    std::vector<char> remove(static_cast<size_t>(m_model.GetCount()), 0);
+    for (int i = 0; i < m_model.GetCount(); ++i)
+        remove[static_cast<size_t>(i)] = dead.contains(m_model.GetEntryView(i)) ? 1 : 0;
+    const int removed = m_model.DeleteRows(remove);
+    if (removed > 0)
+        SaveListFileOrSay();
+    return removed;
+}
+
+int CPlaylistDlg::RemoveDuplicates()
+{
+    const std::span<const std::string_view> entries = m_model.GetEntries();
+    std::shared_ptr<CEntryChecks> checks =
+        CheckFiles(this, tr("Looking for the files..."), std::vector<std::string>(entries.begin(), entries.end()));
+    if (!checks)
+        return -1;
+    std::unordered_map<std::string_view, std::string_view> canonical;
+    for (size_t i = 0; i < checks->Count(); ++i)
+        canonical.emplace(checks->Paths()[i], checks->Results()[i].m_canonical);
+    const auto fileOf = [&canonical](std::string_view path) {
+        const auto it = canonical.find(path);
+        return it == canonical.end() ? path : it->second;
+    };
+    // The first entry of each file stays, unless a later one plays.
+    const int count = m_model.GetCount();
+    const int playing = m_list->Playing();
+    std::unordered_map<std::string_view, int> kept;
+    if (playing >= 0 && playing < count)
+        kept.emplace(fileOf(m_model.GetEntryView(playing)), playing);
+    std::vector<char> remove(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+        const auto [it, first] = kept.emplace(fileOf(m_model.GetEntryView(i)), i);
+        remove[static_cast<size_t>(i)] = !first && it->second != i ? 1 : 0;
+    }
+    int playingAfter = playing;
+    for (int i = 0; i < playing && playing < count; ++i)
+        playingAfter -= remove[static_cast<size_t>(i)];
+    const int removed = m_model.DeleteRows(remove);
+    if (removed > 0) {
+        if (playing >= 0 && playing < count)
+            m_list->SetPlaying(playingAfter);
+        SaveListFileOrSay();
+    }
+    return removed;
 }

@@ -13,6 +13,7 @@
 #include "playlist/EntryDescriptions.h"
 #include "playlist/PlaylistHost.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistSort.h"
 #include "playlist/PlaylistStore.h"
 
 #include <QDialog>
@@ -21,9 +22,11 @@
 #include <QTimer>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+class CJumpDlg;
 class CPlaylistBox;
 class QMimeData;
 
@@ -45,6 +48,8 @@ class CPlaylistDlg : public QDialog
                          kClose = kMenuClose;
     static constexpr int kSelectAll = kMenuSelectAll, kInvertSelect = kMenuInvertSelect,
                          kUnselectAll = kMenuUnselectAll, kAbout = kMenuAbout;
+    static constexpr int kAddFolder = kMenuAddFolder, kRemoveUnavailable = kMenuRemoveUnavailable,
+                         kRemoveDuplicates = kMenuRemoveDuplicates, kJumpToTrack = kMenuJumpToTrack;
     static constexpr int kListControl = kControlList;
 
     // host is the player window (null: no player, as in tools); it and
@@ -99,6 +104,42 @@ class CPlaylistDlg : public QDialog
     void About();
     void RedrawList();
 
+    // "Add Folder": the folder dialog; the folder's files are appended as a
+    // dropped folder adds them (its playable files, every subfolder, in
+    // natural order) and the list file rewritten. False when the user
+    // cancelled or the folder held nothing to play.
+    bool AddFolder();
+    // Adds the files under folder as Add Folder does.
+    bool AddFolderEntries(const std::string &folder);
+
+    // Edit > Sort: the whole list, or only the selected entries among the
+    // rows they hold. Sorting by a tag waits (with a progress window that can
+    // cancel it) for the tags not read yet. The playing entry keeps its mark,
+    // the selection and the current entry go with their entries, and the
+    // list file is rewritten. False when nothing was sorted.
+    bool Sort(ESortKey key, bool selectionOnly);
+    // The random numbers Randomise draws from, for tests to fix.
+    std::mt19937 &Random() { return m_random; }
+
+    // Removes the entries whose files are missing or cannot be read, and the
+    // entries that name a file listed above them already (by its canonical
+    // path; the playing entry is the one kept of its file). The files are
+    // looked at off the window's thread while a progress window shows; each
+    // rewrites the list file when it removed any. Return the number removed,
+    // -1 when cancelled.
+    int RemoveUnavailable();
+    int RemoveDuplicates();
+
+    // Jump to Track: opens the window (made at the first call) over the list.
+    void JumpToTrack();
+    CJumpDlg *JumpWindow() const { return m_jump.get(); }
+    // Plays an entry as the only one selected, scrolled into view.
+    void PlayEntry(int index);
+    // What an entry is known by in the list besides its path, as UTF-8: its
+    // "Artist - Title" (its file name until its tags are read) while titles
+    // show, else nothing (the path is all it shows).
+    std::string ShownText(int index) const;
+
     // Plays the current entry in the player window, as a double click does.
     void PlayCurrentEntry();
 
@@ -143,4 +184,6 @@ class CPlaylistDlg : public QDialog
     QAction *m_showTitles = nullptr;
     QAction *m_showPaths = nullptr;
     QTimer m_listFileLook; // while another player keeps the list file
+    std::unique_ptr<CJumpDlg> m_jump;
+    std::mt19937 m_random{std::random_device{}()};
 };

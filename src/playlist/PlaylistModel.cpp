@@ -157,15 +157,22 @@ void CPlaylistModel::ResetList()
 
 int CPlaylistModel::DeleteSelected()
 {
-    if (std::find(m_selected.begin(), m_selected.end(), 1) == m_selected.end())
+    return DeleteRows(m_selected);
+}
+
+int CPlaylistModel::DeleteRows(const std::vector<char> &remove)
+{
+    const size_t count = m_texts.size();
+    const size_t flags = std::min(count, remove.size());
+    if (std::find(remove.begin(), remove.begin() + static_cast<ptrdiff_t>(flags), 1) ==
+        remove.begin() + static_cast<ptrdiff_t>(flags))
         return 0;
     NotifyChanging(PlaylistChange::Kind::Reset, -1, -1);
-    const size_t count = m_texts.size();
     size_t kept = 0;
     size_t removedBytes = 0;
     int current = m_current;
     for (size_t i = 0; i < count; ++i) {
-        if (m_selected[i]) {
+        if (i < flags && remove[i]) {
             removedBytes += m_texts[i].size();
             if (static_cast<int>(i) < m_current)
                 --current;
@@ -185,6 +192,40 @@ int CPlaylistModel::DeleteSelected()
     CompactIfWasteful();
     NotifyChanged(PlaylistChange::Kind::Reset, -1, -1);
     return removed;
+}
+
+bool CPlaylistModel::Reorder(const std::vector<int> &order)
+{
+    if (order.size() != m_texts.size())
+        return false;
+    std::vector<char> seen(order.size(), 0);
+    for (int old : order) {
+        if (!IsValid(old) || seen[static_cast<size_t>(old)])
+            return false;
+        seen[static_cast<size_t>(old)] = 1;
+    }
+    std::vector<std::string_view> texts;
+    std::vector<char> selected;
+    try {
+        texts.reserve(order.size());
+        selected.reserve(order.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    NotifyChanging(PlaylistChange::Kind::Reset, -1, -1);
+    int current = m_current;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto old = static_cast<size_t>(order[i]);
+        texts.push_back(m_texts[old]);
+        selected.push_back(m_selected[old]);
+        if (order[i] == m_current)
+            current = static_cast<int>(i);
+    }
+    m_texts = std::move(texts);
+    m_selected = std::move(selected);
+    m_current = current;
+    NotifyChanged(PlaylistChange::Kind::Reset, -1, -1);
+    return true;
 }
 
 void CPlaylistModel::SelectRange(int first, int last, bool exclusive)

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-// The playlist: an ordered list of file paths as byte strings, never sorted,
-// duplicates kept, each with a selected flag, and a current entry (the one a
+// The playlist: an ordered list of file paths as byte strings, in the order
+// they were added until reordered (Reorder), duplicates kept, each with a selected flag, and a current entry (the one a
 // list view draws with the focus rectangle). The current index is -1 exactly
 // when the list is empty.
 //
@@ -77,6 +77,15 @@ class CPlaylistModel
     // deleting them one by one from the top would leave it: on the first
     // entry kept at or after its old place, else on the last entry.
     int DeleteSelected();
+    // The same for the rows flagged in remove (one flag per entry; a shorter
+    // vector leaves the rest): one Reset notice when any went, the current
+    // entry moved as DeleteSelected moves it. Returns the number removed.
+    int DeleteRows(const std::vector<char> &remove);
+    // Puts the entries in a new order: order[i] is the old index of the entry
+    // that goes to row i, and must name every row once (else nothing changes
+    // and false is returned). Selected flags and the current entry go with
+    // their entries. One Reset notice.
+    bool Reorder(const std::vector<int> &order);
 
     // Selects every entry, first to last, so the last one ends current.
     void SelectAll();

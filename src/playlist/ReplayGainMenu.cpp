@@ -22,12 +22,12 @@ QString PreampText(double db)
 
 void AddReplayGainMenu(QMenu &options, IPlaylistHost &host)
 {
-    QMenu *gain = options.addMenu(QObject::tr("ReplayGain"));
+    QMenu *gain = options.addMenu(QObject::tr("&ReplayGain"));
     gain->setObjectName(QStringLiteral("mReplayGain"));
     auto *modes = new QActionGroup(gain);
-    const std::pair<EReplayGainMode, QString> kModes[] = {{EReplayGainMode::Off, QObject::tr("Off")},
-                                                          {EReplayGainMode::Track, QObject::tr("Track Gain")},
-                                                          {EReplayGainMode::Album, QObject::tr("Album Gain")}};
+    const std::pair<EReplayGainMode, QString> kModes[] = {{EReplayGainMode::Off, QObject::tr("&Off")},
+                                                          {EReplayGainMode::Track, QObject::tr("&Track Gain")},
+                                                          {EReplayGainMode::Album, QObject::tr("&Album Gain")}};
     for (const auto &choice : kModes) {
         const EReplayGainMode mode = choice.first; // a plain variable: clang does not capture structured bindings
         QAction *action = gain->addAction(choice.second);
@@ -41,7 +41,7 @@ void AddReplayGainMenu(QMenu &options, IPlaylistHost &host)
             host.SetReplayGain(setting);
         });
     }
-    QMenu *preamp = gain->addMenu(QObject::tr("Pre-amplification"));
+    QMenu *preamp = gain->addMenu(QObject::tr("&Pre-amplification"));
     preamp->setObjectName(QStringLiteral("mPreamp"));
 
     // Built as it opens, so the checks (and a value set elsewhere) are the player's.

@@ -160,16 +160,18 @@ TEST(FileExpansion, FoldersPlaylistsFilesAndMissingPaths)
     const std::string top = dir.Path("music");
     fs::create_directories(top + "/b/deeper");
     fs::create_directories(top + "/a");
-    for (const char *name : {"/b/deeper/x.mp3", "/b/One.MP3", "/a/z.Mp3", "/c.mp3", "/cover.jpg", "/notes.mp3.txt"})
+    for (const char *name : {"/b/deeper/x.mp3", "/b/One.MP3", "/b/10.mp3", "/b/9.mp3", "/a/z.Mp3", "/c.mp3",
+                             "/cover.jpg", "/notes.mp3.txt"})
         WriteBytes(top + name, "");
     fs::create_directory_symlink(top, top + "/b/loop"); // not followed
     WriteBytes(dir.Path("list.m3u"), "#EXTM3U\r\nrel.mp3\r\n/abs/one.mp3\r\n");
     WriteBytes(dir.Path("song.ogg"), "");
 
     const SExpandedPaths found = ExpandPaths({top, dir.Path("list.m3u"), dir.Path("gone.mp3"), dir.Path("song.ogg")});
+    // In natural order: 9 before 10, no letter case.
     const std::vector<std::string> expected = {
-        top + "/a/z.Mp3",    top + "/b/One.MP3", top + "/b/deeper/x.mp3", top + "/c.mp3",
-        dir.Path("rel.mp3"), "/abs/one.mp3",     dir.Path("song.ogg"),
+        top + "/a/z.Mp3",    top + "/b/9.mp3",  top + "/b/10.mp3", top + "/b/deeper/x.mp3", top + "/b/One.MP3",
+        top + "/c.mp3",      dir.Path("rel.mp3"), "/abs/one.mp3",  dir.Path("song.ogg"),
     };
     EXPECT_EQ(found.m_entries, expected);
     EXPECT_EQ(found.m_missing, std::vector<std::string>{dir.Path("gone.mp3")});
@@ -353,6 +355,26 @@ TEST_F(MprisServiceTest, OpenedFilesJoinTheListFileAndPlayEvenOverAPause)
     OpenEntries(p, {Fixture("short.mp3")}, false); // --enqueue
     EXPECT_EQ(p.State().m_currentPath, Fixture("id3v1-0.mp3"));
     EXPECT_EQ(h.List().GetCount(), 5);
+}
+
+// A day of "open with" on the same few files must not list them over and over: a file listed already plays
+// where it stands, however it is named, and only the new ones join.
+TEST_F(MprisServiceTest, AFileListedAlreadyPlaysWhereItStands)
+{
+    const std::string listed = Fixture("id3v1-1.mp3");
+    OpenEntries(p, {listed}, true);
+    EXPECT_EQ(h.List().GetCount(), 3);
+    EXPECT_EQ(h.List().GetCurrent(), 1);
+    EXPECT_EQ(p.State().m_currentPath, listed);
+    EXPECT_EQ(p.State().m_playing, true);
+
+    const std::string folder = listed.substr(0, listed.rfind('/'));
+    const std::string roundabout = folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/long-cbr128.mp3";
+    OpenEntries(p, {roundabout, Fixture("short.mp3"), listed}, true);
+    ASSERT_EQ(h.List().GetCount(), 4);
+    EXPECT_EQ(h.List().GetEntryView(3), Fixture("short.mp3"));
+    EXPECT_EQ(h.List().GetCurrent(), 2); // the first named, where it was listed
+    EXPECT_EQ(p.State().m_currentPath, Fixture("long-cbr128.mp3"));
 }
 
 // Entries handed over together reach the list as one insert, in their order, the refused left out: a window

@@ -331,26 +331,34 @@ TEST(PlaylistTitles, CtrlASelectsAll)
     EXPECT_EQ(w.Selected(), std::vector<int>({0, 1, 2}));
 }
 
-TEST(PlaylistTitles, ThePlayersKeysWorkInTheListWindow)
+TEST(PlaylistTitles, ThePlayersKeysWorkInTheListWindowWhereTheListTakesNoLetters)
 {
     SPlayerHarness h(SPlayerHarness::ELink::None);
     CPlayerDlg &p = h.Player();
     p.OnInitDialog();
     h.SetEntries({Fixture("tags/v1-only.mp3"), Fixture("tags/v2-only.mp3")});
     CPlaylistDlg *list = p.PlaylistWindow();
+    list->SetShowTitles(false);
     CPlaylistBox *box = list->ListBox();
     box->setFocus();
-    QTest::keyClick(box, Qt::Key_S); // shuffle
-    EXPECT_TRUE(p.State().m_shuffle);
+    // In the list a letter finds an entry, as in any list, and is no player key.
     QTest::keyClick(box, Qt::Key_S);
     EXPECT_FALSE(p.State().m_shuffle);
-    QTest::keyClick(box, Qt::Key_X); // play
+    QTest::keyClick(box, Qt::Key_X);
+    EXPECT_FALSE(p.State().m_playing);
+    // The buttons leave their letters to the player.
+    auto *addFile = list->findChild<QPushButton *>("c1014");
+    QTest::keyClick(addFile, Qt::Key_S); // shuffle
+    EXPECT_TRUE(p.State().m_shuffle);
+    QTest::keyClick(addFile, Qt::Key_S);
+    EXPECT_FALSE(p.State().m_shuffle);
+    QTest::keyClick(addFile, Qt::Key_X); // play
     EXPECT_TRUE(p.State().m_playing);
     // The list keeps its own keys: Down moves the selection, not the volume.
     list->Model().UnselectAll();
     list->Model().SetSelected(0, true);
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(list->Model().GetCurrent(), 1);
-    QTest::keyClick(list->findChild<QPushButton *>("c1014"), Qt::Key_V); // stop, from a button too
+    QTest::keyClick(addFile, Qt::Key_V); // stop
     EXPECT_FALSE(p.State().m_playing);
 }

@@ -33,7 +33,13 @@ class CAnswerDialogs : public IFileDialogs
         m_titles.push_back(request.title);
         return m_save;
     }
+    std::optional<std::string> ChooseFolder(const FileDialogRequest &request) override
+    {
+        m_titles.push_back(request.title);
+        return m_folder;
+    }
     std::vector<std::string> m_files;
+    std::optional<std::string> m_folder;
     std::optional<std::string> m_open;
     std::optional<std::string> m_save;
     std::vector<std::string> m_titles;

@@ -49,16 +49,38 @@ TEST(PlaylistWindow, BuiltFromItsTablesWithMenuAndButtons)
     }
     QStringList menus;
     for (QAction *menu : dlg.findChild<QMenuBar *>()->actions())
-        menus << menu->text();
+        menus << menu->text().remove(u'&');
     EXPECT_EQ(menus, QStringList({"File", "Edit", "View", "About", "Options"}));
     const std::pair<int, const char *> items[] = {
-        {32771, "Clear"},      {32772, "Load Playlist"}, {32773, "Save PlayList"}, {32774, "Close"},
-        {32775, "Select All"}, {32776, "Invert Select"}, {32778, "UnSelect All"},  {32779, "About..."}};
+        {32771, "Clear"},        {32772, "Load Playlist"},           {32773, "Save PlayList"},
+        {32774, "Close"},        {32775, "Select All"},              {32776, "Invert Select"},
+        {32778, "UnSelect All"}, {32779, "About..."},                {1014, "Add File..."},
+        {32780, "Add Folder..."}, {32781, "Remove Unavailable Files"}, {32782, "Remove Duplicates"},
+        {32783, "Jump to Track..."}};
     for (const auto &[id, text] : items) {
         auto *action = dlg.findChild<QAction *>(QStringLiteral("m%1").arg(id));
         ASSERT_TRUE(action) << id;
-        EXPECT_EQ(action->text(), text);
+        EXPECT_EQ(action->text().remove(u'&'), text);
     }
+    // Every menu and item opens with Alt and a letter, no letter twice in one menu.
+    const std::function<void(QMenu *)> mnemonics = [&](QMenu *menu) {
+        QSet<QChar> letters;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf(u'&');
+            ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << text.toStdString();
+            EXPECT_FALSE(letters.contains(text[amp + 1].toLower())) << text.toStdString();
+            letters.insert(text[amp + 1].toLower());
+            if (action->menu())
+                mnemonics(action->menu());
+        }
+    };
+    QMenu bar;
+    for (QAction *menu : dlg.findChild<QMenuBar *>()->actions())
+        bar.addAction(menu);
+    mnemonics(&bar);
 }
 
 TEST(PlaylistWindow, RemoveFileTakesTheSelectedEntriesAndRewritesTheListFile)

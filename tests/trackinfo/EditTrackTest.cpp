@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -200,12 +201,16 @@ TEST(EditTrack, TitleAndFieldsOverTheTagFixtures)
             EXPECT_EQ(dlg.FieldText(id).toStdString(), text) << "control " << id;
         ASSERT_EQ(dlg.FromId3v2Mark() != nullptr, c.marked);
         if (c.marked) {
-            // Beside the title, inside its field, and clear of the text's room.
-            const auto *title = dlg.findChild<QLineEdit *>("c1024");
-            EXPECT_EQ(dlg.FromId3v2Mark()->text(), "(from ID3v2)");
-            EXPECT_EQ(dlg.FromId3v2Mark()->parentWidget(), title);
-            EXPECT_GE(title->textMargins().right(), dlg.FromId3v2Mark()->width());
-            EXPECT_LE(dlg.FromId3v2Mark()->geometry().right(), title->rect().right());
+            // Out of every field, so even a short title shows whole, and within the window.
+            const QLabel *mark = dlg.FromId3v2Mark();
+            EXPECT_EQ(mark->text(), "(from ID3v2)");
+            EXPECT_TRUE(mark->isVisibleTo(&dlg));
+            for (const QWidget *field : dlg.findChildren<QWidget *>(QRegularExpression("^c\\d+$")))
+                if (field->parentWidget() == mark->parentWidget()) {
+                    EXPECT_FALSE(field->geometry().intersects(mark->geometry())) << field->objectName().toStdString();
+                }
+            EXPECT_TRUE(mark->parentWidget()->rect().contains(mark->geometry()));
+            EXPECT_EQ(dlg.findChild<QLineEdit *>("c1024")->textMargins().right(), 0);
         }
         p.StopTrack();
     }

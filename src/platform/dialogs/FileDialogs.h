@@ -34,4 +34,12 @@ class IFileDialogs
     virtual std::optional<std::string> ChooseOpenFile(const FileDialogRequest &request) = 0;
     // A save dialog for one file. Nothing when cancelled.
     virtual std::optional<std::string> ChooseSaveFile(const FileDialogRequest &request) = 0;
+    // An open dialog for one existing folder (the request's file type and
+    // suffix do not apply). Nothing when cancelled; a stand-in that offers
+    // no folders answers nothing.
+    virtual std::optional<std::string> ChooseFolder(const FileDialogRequest &request)
+    {
+        (void)request;
+        return std::nullopt;
+    }
 };

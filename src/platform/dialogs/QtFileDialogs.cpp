@@ -73,6 +73,14 @@ std::optional<std::string> CQtFileDialogs::ChooseSaveFile(const FileDialogReques
     return std::move(paths.front());
 }
 
+std::optional<std::string> CQtFileDialogs::ChooseFolder(const FileDialogRequest &request)
+{
+    std::vector<std::string> paths = Run(request, Kind::Folder);
+    if (paths.empty())
+        return std::nullopt;
+    return std::move(paths.front());
+}
+
 QString CQtFileDialogs::StartFolder()
 {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
@@ -120,7 +128,8 @@ std::vector<std::string> CQtFileDialogs::Run(const FileDialogRequest &request, K
     QString filter = QString::fromStdString(request.fileTypeName);
     if (!filter.contains(u'('))
         filter += QStringLiteral(" (%1)").arg(QString::fromStdString(request.pattern));
-    dialog.setNameFilter(filter);
+    if (kind != Kind::Folder)
+        dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     switch (kind) {
@@ -136,6 +145,11 @@ std::vector<std::string> CQtFileDialogs::Run(const FileDialogRequest &request, K
     case Kind::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    case Kind::Folder:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
         break;
     }
     // "*.mp3" as a preset name only repeats the file type's pattern.

@@ -27,6 +27,7 @@ class CQtFileDialogs : public IFileDialogs
     std::vector<std::string> ChooseOpenFiles(const FileDialogRequest &request) override;
     std::optional<std::string> ChooseOpenFile(const FileDialogRequest &request) override;
     std::optional<std::string> ChooseSaveFile(const FileDialogRequest &request) override;
+    std::optional<std::string> ChooseFolder(const FileDialogRequest &request) override;
 
     // The folder the dialogs start in: the music folder when it exists, else home.
     static QString StartFolder();
@@ -36,7 +37,7 @@ class CQtFileDialogs : public IFileDialogs
     static std::string PathBytes(const QString &path);
 
   private:
-    enum class Kind { OpenMany, OpenOne, Save };
+    enum class Kind { OpenMany, OpenOne, Save, Folder };
     std::vector<std::string> Run(const FileDialogRequest &request, Kind kind);
 
     QPointer<QWidget> m_parent;

@@ -62,6 +62,10 @@ enum EMenuItemId : int {
     kMenuInvertSelect = 32776,
     kMenuUnselectAll = 32778,
     kMenuAbout = 32779,
+    kMenuAddFolder = 32780,
+    kMenuRemoveUnavailable = 32781,
+    kMenuRemoveDuplicates = 32782,
+    kMenuJumpToTrack = 32783,
 };
 
 // Bitmaps (res/bitmaps/ID.bmp). A button has a normal and a pressed picture;
