@@ -13,6 +13,7 @@
 #include "settings/Settings.h"
 #include "settings/TagCodePageOption.h"
 #include "platform/res/Resources.h"
+#include "platform/system/StartupTrace.h"
 
 #include <QApplication>
 
@@ -90,6 +91,7 @@ void TellWaylandLimits()
 
 int main(int argc, char *argv[])
 {
+    MarkStartup("main");
     const SCommandLine line = ParseCommandLine(argc, argv);
     switch (line.m_action) {
     case SCommandLine::EAction::Help:
@@ -123,6 +125,7 @@ int main(int argc, char *argv[])
     }
     if (early == CDesktopSession::EStart::HandedOn)
         return files.m_missing.empty() && refused == 0 ? 0 : 1;
+    MarkStartup("hand-over-looked-at");
 
     CPlainXImages plainImages;
     CPlatformChoice platform(line);
@@ -134,13 +137,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KESTROFON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));
     QApplication::setWindowIcon(LoadApplicationIcon());
+    MarkStartup("application");
 
     CDesktopSession session;
     if (session.Start(files.m_entries, play, early, &refused) == CDesktopSession::EStart::HandedOn)
         return files.m_missing.empty() && refused == 0 ? 0 : 1;
+    MarkStartup("bus-name");
     return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
         std::unique_ptr<QObject> attached = session.Attach(player);
         OpenEntries(player, files.m_entries, play);
+        MarkStartup("attached");
         return attached;
     });
 }
