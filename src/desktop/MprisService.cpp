@@ -44,7 +44,8 @@ CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
     new CDBusPropertiesAdaptor(m_root.get());
     new CHandOverAdaptor(m_handOver.get(), *this);
 
-    m_volume = std::make_unique<CMasterVolume>(*player.Platform().m_mixer);
+    // Its first notice comes when the mixer answers, should it not have yet: the window waits for nothing.
+    m_volume = std::make_unique<CMasterVolume>(*player.Platform().m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
     m_volume->SetChangeHandler([this](std::uint32_t, std::uint32_t) { m_announce.start(); }, 0);
 
     m_announce.setSingleShot(true);

@@ -14,6 +14,7 @@
 #include "settings/TagCodePageOption.h"
 #include "platform/res/Resources.h"
 #include "platform/system/StartupTrace.h"
+#include "volume/MasterVolume.h"
 
 #include <QApplication>
 
@@ -127,6 +128,13 @@ int main(int argc, char *argv[])
         return files.m_missing.empty() && refused == 0 ? 0 : 1;
     MarkStartup("hand-over-looked-at");
 
+    // The mixer opens on a thread of its own while the application and the window are set up, so that the
+    // volume readout usually has its value for the first frame; nothing waits for it. The window's readout
+    // keeps it open from then on.
+    SPlayerPlatform parts = MakeLinuxPlatform();
+    auto mixerOpening =
+        std::make_unique<CMasterVolume>(*parts.m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
+
     CPlainXImages plainImages;
     CPlatformChoice platform(line);
     QApplication app(argc, argv);
@@ -143,7 +151,8 @@ int main(int argc, char *argv[])
     if (session.Start(files.m_entries, play, early, &refused) == CDesktopSession::EStart::HandedOn)
         return files.m_missing.empty() && refused == 0 ? 0 : 1;
     MarkStartup("bus-name");
-    return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
+    return CPlayerApp().InitInstance(std::move(parts), [&](CPlayerDlg &player) {
+        mixerOpening.reset(); // before the layer it uses, which the window owns now
         std::unique_ptr<QObject> attached = session.Attach(player);
         OpenEntries(player, files.m_entries, play);
         MarkStartup("attached");
