@@ -87,7 +87,9 @@ void CSkinSlider::LoadMasterVolume()
         // up): no digits until it does, rather than a volume nobody has read. The range stays unknown, so
         // the first notice loads it too.
         m_rangeMin = m_rangeMax = static_cast<float>(CMasterVolume::kInvalidValue);
-        SetDisplayText(std::string(static_cast<std::size_t>(std::max(m_minChars, 1)), ' '));
+        std::string blank = FormatInt(m_displayFormat, 0); // as wide as a value
+        std::fill(blank.begin(), blank.end(), ' ');
+        SetDisplayText(blank);
         volume.WhenAnswered([this] { LoadMasterVolume(); });
         return;
     }
