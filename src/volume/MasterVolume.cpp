@@ -82,6 +82,11 @@ bool CMasterVolume::Answered()
     return m_worker->State().answered;
 }
 
+void CMasterVolume::AwaitAnswer()
+{
+    m_worker->WaitForAnswer();
+}
+
 void CMasterVolume::WhenAnswered(std::function<void()> then)
 {
     // Subscribed before the look, so that an answer that comes between the two is not missed; one that comes

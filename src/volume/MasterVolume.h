@@ -61,6 +61,9 @@ class CMasterVolume
 
     // True once the mixer's first opening has ended, well or not: what the other calls say is then the mixer's.
     bool Answered();
+    // Waits for the mixer's first answer as construction with EFirstAnswer::Wait does (at once when it has
+    // answered): for a reading that must be the mixer's, asked for after construction.
+    void AwaitAnswer();
     // Calls then once the mixer has answered: at once when it has, else on this thread through its event loop
     // when it does. One call waits at a time; a later one takes its place.
     void WhenAnswered(std::function<void()> then);
