@@ -192,7 +192,23 @@ for kind in ("minimal", "kestrofon", "title"):
         med = statistics.median
         print(f"    {name:<22}{med(ends):9.1f}{med(cpu):8.1f}{med(queued):8.1f}{med(waiting):9.1f}{med(waits):7.0f}")
 
-sys.exit(0 if kt <= 2 * mt and kr - mr <= 15 and not lost else 1)
+# What the user waits for after the window: the master volume in its readout, a track's title.
+def gap(kind, later, earlier="first-paint"):
+    gaps = []
+    for p in sorted(glob.glob(os.path.join(tmp, "log", kind + ".*"))):
+        at = {m[0]: m[1] for m in phases(p)}
+        if later in at and (earlier is None or earlier in at):
+            gaps.append(at[later] - (at[earlier] if earlier else 0.0))
+    return statistics.median(gaps) if gaps else None
+volume = gap("kestrofon", "volume-shown")
+title = gap("title", "track-title-shown", None)
+print()
+if volume is not None:
+    print(f"The volume readout's value is drawn {volume:.1f} ms after the window's first paint (median; goal: "
+          f"within 100 ms)")
+if title is not None:
+    print(f"A track named on the command line has its title drawn {title:.0f} ms after the launch (median)")
+sys.exit(0 if kt <= 2 * mt and kr - mr <= 15 and not lost and (volume is None or volume <= 100) else 1)
 PY
 echo
 echo "Resident memory 3 s after start, by what holds it (medians):"
