@@ -18,7 +18,11 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -79,6 +83,35 @@ private:
     bool m_set = false;
 };
 
+// The window's first text loads the system's font configuration, a fifth of the instructions of the whole start
+// (the configuration files are parsed, the font caches read). Loaded on a thread of its own while the application
+// connects to the display, it is ready by then: the toolkit finds the configuration made (the library makes it
+// once, whichever thread asks first). Ended before anything draws, so that the work never competes with the
+// window's own.
+class CFontConfigurationLoad
+{
+public:
+    CFontConfigurationLoad()
+    {
+        try {
+            m_thread = std::thread([] { FcInit(); });
+        } catch (const std::system_error &) {
+            // Without a thread the toolkit loads it when it first needs it, as it would anyway.
+        }
+    }
+    ~CFontConfigurationLoad() { Done(); }
+    CFontConfigurationLoad(const CFontConfigurationLoad &) = delete;
+    CFontConfigurationLoad &operator=(const CFontConfigurationLoad &) = delete;
+    void Done()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
 // One line, once, for what a Wayland compositor does not let a program do.
 void TellWaylandLimits()
 {
@@ -135,6 +168,7 @@ int main(int argc, char *argv[])
     auto mixerOpening =
         std::make_unique<CMasterVolume>(*parts.m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
 
+    CFontConfigurationLoad fonts;
     CPlainXImages plainImages;
     CPlatformChoice platform(line);
     QApplication app(argc, argv);
@@ -145,6 +179,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KESTROFON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));
     QApplication::setWindowIcon(LoadApplicationIcon());
+    fonts.Done();
     MarkStartup("application");
 
     CDesktopSession session;
