@@ -165,8 +165,7 @@ int main(int argc, char *argv[])
     // volume readout usually has its value for the first frame; nothing waits for it. The window's readout
     // keeps it open from then on.
     SPlayerPlatform parts = MakeLinuxPlatform();
-    auto mixerOpening =
-        std::make_unique<CMasterVolume>(*parts.m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
+    auto mixerOpening = std::make_unique<CMasterVolume>(*parts.m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
 
     CFontConfigurationLoad fonts;
     CPlainXImages plainImages;

@@ -15,10 +15,11 @@ class QObject;
 // default output. Values are in the control's own range [GetMinimum(), GetMaximum()], unscaled.
 //
 // Cheap to construct and destroy: the instances on one mixer layer share one CMixerWorker, which opens the mixer
-// when the first of them is made (the first waits for that, up to a bound, unless told not to), keeps it open while any lives, and does every mixer call on a thread of its
-// own, so a sound server that stops answering holds that thread, never the caller's. Construction never fails
-// outright; on any failure the instance is just not available: the reads give kInvalidValue and writes do
-// nothing. A mixer whose connection is lost is opened again (see CMixerWorker).
+// when the first of them is made (the first waits for that, up to a bound, unless told not to), keeps it open
+// while any lives, and does every mixer call on a thread of its own, so a sound server that stops answering holds
+// that thread, never the caller's. Construction never fails outright; on any failure the instance is just not
+// available: the reads give kInvalidValue and writes do nothing. A mixer whose connection is lost is opened again
+// (see CMixerWorker).
 //
 // Reads give what the worker knows of the control: its value as last read, or the value last set here at once,
 // even while the write still waits for the mixer. Where the layer may stall, a set is written as soon as the
