@@ -82,7 +82,7 @@ void CSkinSlider::LoadMasterVolume()
     // connections to the sound server, the longest wait while the player starts).
     std::optional<CMasterVolume> fresh;
     CMasterVolume &volume = m_follower ? *m_follower : fresh.emplace(*m_mixer);
-    if (!volume.Answered()) {
+    if (m_follower && !volume.Answered()) {
         // The followed mixer has not answered yet (it opens on a thread of its own while the window comes
         // up): no digits until it does, rather than a volume nobody has read. The range stays unknown, so
         // the first notice loads it too.
