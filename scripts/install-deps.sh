@@ -14,7 +14,7 @@ usage() { echo "usage: install-deps.sh run|test [--list]" >&2; exit 2; }
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  libmpg123-dev libasound2-dev libtag1-dev
+  libmpg123-dev libasound2-dev libtag1-dev libfontconfig-dev
   libflac-dev libvorbis-dev libopusfile-dev libsndfile1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   dbus

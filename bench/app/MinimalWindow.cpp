@@ -13,6 +13,8 @@
 #include <alsa/asoundlib.h>
 #endif
 
+#include "platform/system/StartupTrace.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -58,6 +60,19 @@ class CScrollingTitle : public QWidget
     QImage m_strip;
     int m_offset = 0;
 };
+// The start-up log's first paint of the window (the player's log marks the same moments).
+class CFirstPaintMark : public QObject
+{
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            MarkStartup("first-paint");
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 #ifdef KESTROFON_STARTUP_FLOOR
 // The master volume of the default mixer's first playback volume control, or -1.
 long ReadMasterVolume()
@@ -85,8 +100,12 @@ long ReadMasterVolume()
 
 int main(int argc, char *argv[])
 {
+    MarkStartup("main");
     QApplication app(argc, argv);
+    MarkStartup("application");
     QWidget window;
+    CFirstPaintMark firstPaint;
+    window.installEventFilter(&firstPaint);
 #ifdef KESTROFON_STARTUP_FLOOR
     const int width = QFontMetrics(window.font()).horizontalAdvance(QStringLiteral("Kestrofon"));
     const long volume = ReadMasterVolume();

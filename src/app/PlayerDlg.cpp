@@ -1,7 +1,9 @@
 #include "app/PlayerDlg.h"
 
+#include "app/StartupMarks.h"
 #include "places/WindowPlaces.h"
 #include "platform/res/Resources.h"
+#include "platform/system/StartupTrace.h"
 #include "playlist/PlaylistDlg.h"
 #include "settings/PlaybackSettings.h"
 #include "slider/SkinSlider.h"
@@ -143,6 +145,14 @@ void CPlayerDlg::OnInitDialog()
     m_playlist->show();
     m_panel.Start();
     m_tickTimer.start();
+    if (StartupTraced()) {
+        auto *marks = new CStartupMarks(this);
+        marks->MarkFirstPaint(*this, "first-paint");
+        marks->MarkFirstPaint(*m_volumeReadout, "volume-shown", [this] {
+            return m_volumeReadout->m_displayText.find_first_not_of(' ') != std::string::npos;
+        });
+        marks->MarkFirstPaint(m_titleLabel, "track-title-shown", [this] { return State().m_playing; });
+    }
 }
 
 void CPlayerDlg::OnCommand(int id)

@@ -44,7 +44,9 @@ CMprisService::CMprisService(CPlayerDlg &player, QDBusConnection bus)
     new CDBusPropertiesAdaptor(m_root.get());
     new CHandOverAdaptor(m_handOver.get(), *this);
 
-    m_volume = std::make_unique<CMasterVolume>(*player.Platform().m_mixer);
+    // The window waits for no mixer: a client's first reading or setting of the volume waits for its answer
+    // instead, should it not have come yet.
+    m_volume = std::make_unique<CMasterVolume>(*player.Platform().m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
     m_volume->SetChangeHandler([this](std::uint32_t, std::uint32_t) { m_announce.start(); }, 0);
 
     m_announce.setSingleShot(true);
@@ -167,6 +169,13 @@ QVariantMap CMprisService::Metadata() const
 // The master volume's range mapped onto 0.0 to 1.0.
 double CMprisService::Volume() const
 {
+    m_volume->AwaitAnswer();
+    return VolumeAsKnown();
+}
+
+// Without waiting for the mixer: 0 until it has answered; its answer's notice announces the change.
+double CMprisService::VolumeAsKnown() const
+{
     const std::uint32_t value = m_volume->GetVolume();
     const std::uint32_t lowest = m_volume->GetMinimum();
     const std::uint32_t highest = m_volume->GetMaximum();
@@ -177,6 +186,7 @@ double CMprisService::Volume() const
 
 void CMprisService::SetVolume(double volume)
 {
+    m_volume->AwaitAnswer();
     const std::uint32_t lowest = m_volume->GetMinimum();
     const std::uint32_t highest = m_volume->GetMaximum();
     if (!std::isfinite(volume) || highest <= lowest || highest == CMasterVolume::kInvalidValue)
@@ -410,7 +420,7 @@ QVariantMap CMprisService::PlayerProperties() const
         {QStringLiteral("LoopStatus"), LoopStatus()},
         {QStringLiteral("Shuffle"), Shuffle()},
         {QStringLiteral("Metadata"), Metadata()},
-        {QStringLiteral("Volume"), Volume()},
+        {QStringLiteral("Volume"), VolumeAsKnown()},
         {QStringLiteral("CanGoNext"), CanGoNext()},
         {QStringLiteral("CanGoPrevious"), CanGoPrevious()},
         {QStringLiteral("CanPlay"), CanPlay()},

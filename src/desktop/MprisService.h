@@ -102,6 +102,7 @@ class CMprisService : public QObject, public IPlayerNotices, public IPlaylistObs
 
   private:
     QVariantMap PlayerProperties() const;
+    double VolumeAsKnown() const;
     QDBusObjectPath TrackId() const;
     // Reads the current track's embedded picture off the GUI thread (a big picture or a slow disk must not
     // stall the window) and announces its file when it is written.

@@ -13,10 +13,16 @@
 #include "settings/Settings.h"
 #include "settings/TagCodePageOption.h"
 #include "platform/res/Resources.h"
+#include "platform/system/StartupTrace.h"
+#include "volume/MasterVolume.h"
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -77,6 +83,35 @@ private:
     bool m_set = false;
 };
 
+// The window's first text loads the system's font configuration, a fifth of the instructions of the whole start
+// (the configuration files are parsed, the font caches read). Loaded on a thread of its own while the application
+// connects to the display, it is ready by then: the toolkit finds the configuration made (the library makes it
+// once, whichever thread asks first). Ended before anything draws, so that the work never competes with the
+// window's own.
+class CFontConfigurationLoad
+{
+public:
+    CFontConfigurationLoad()
+    {
+        try {
+            m_thread = std::thread([] { FcInit(); });
+        } catch (const std::system_error &) {
+            // Without a thread the toolkit loads it when it first needs it, as it would anyway.
+        }
+    }
+    ~CFontConfigurationLoad() { Done(); }
+    CFontConfigurationLoad(const CFontConfigurationLoad &) = delete;
+    CFontConfigurationLoad &operator=(const CFontConfigurationLoad &) = delete;
+    void Done()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
 // One line, once, for what a Wayland compositor does not let a program do.
 void TellWaylandLimits()
 {
@@ -90,6 +125,7 @@ void TellWaylandLimits()
 
 int main(int argc, char *argv[])
 {
+    MarkStartup("main");
     const SCommandLine line = ParseCommandLine(argc, argv);
     switch (line.m_action) {
     case SCommandLine::EAction::Help:
@@ -123,7 +159,15 @@ int main(int argc, char *argv[])
     }
     if (early == CDesktopSession::EStart::HandedOn)
         return files.m_missing.empty() && refused == 0 ? 0 : 1;
+    MarkStartup("hand-over-looked-at");
 
+    // The mixer opens on a thread of its own while the application and the window are set up, so that the
+    // volume readout usually has its value for the first frame; nothing waits for it. The window's readout
+    // keeps it open from then on.
+    SPlayerPlatform parts = MakeLinuxPlatform();
+    auto mixerOpening = std::make_unique<CMasterVolume>(*parts.m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
+
+    CFontConfigurationLoad fonts;
     CPlainXImages plainImages;
     CPlatformChoice platform(line);
     QApplication app(argc, argv);
@@ -134,13 +178,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KESTROFON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrofon"));
     QApplication::setWindowIcon(LoadApplicationIcon());
+    fonts.Done();
+    MarkStartup("application");
 
     CDesktopSession session;
     if (session.Start(files.m_entries, play, early, &refused) == CDesktopSession::EStart::HandedOn)
         return files.m_missing.empty() && refused == 0 ? 0 : 1;
-    return CPlayerApp().InitInstance(MakeLinuxPlatform(), [&](CPlayerDlg &player) {
+    MarkStartup("bus-name");
+    return CPlayerApp().InitInstance(std::move(parts), [&](CPlayerDlg &player) {
+        mixerOpening.reset(); // before the layer it uses, which the window owns now
         std::unique_ptr<QObject> attached = session.Attach(player);
         OpenEntries(player, files.m_entries, play);
+        MarkStartup("attached");
         return attached;
     });
 }

@@ -82,6 +82,17 @@ void CSkinSlider::LoadMasterVolume()
     // connections to the sound server, the longest wait while the player starts).
     std::optional<CMasterVolume> fresh;
     CMasterVolume &volume = m_follower ? *m_follower : fresh.emplace(*m_mixer);
+    if (m_follower && !volume.Answered()) {
+        // The followed mixer has not answered yet (it opens on a thread of its own while the window comes
+        // up): no digits until it does, rather than a volume nobody has read. The range stays unknown, so
+        // the first notice loads it too.
+        m_rangeMin = m_rangeMax = static_cast<float>(CMasterVolume::kInvalidValue);
+        std::string blank = FormatInt(m_displayFormat, 0); // as wide as a value
+        std::fill(blank.begin(), blank.end(), ' ');
+        SetDisplayText(blank);
+        volume.WhenAnswered([this] { LoadMasterVolume(); });
+        return;
+    }
     const float maximum = static_cast<float>(volume.GetMaximum());
     const float minimum = static_cast<float>(volume.GetMinimum());
     int current = static_cast<std::int32_t>(volume.GetVolume());
@@ -100,7 +111,8 @@ void CSkinSlider::FollowMasterVolume()
 {
     if (!m_mixer || m_follower)
         return;
-    m_follower = std::make_unique<CMasterVolume>(*m_mixer);
+    // The window does not wait for the mixer: the value is drawn when it comes (LoadMasterVolume).
+    m_follower = std::make_unique<CMasterVolume>(*m_mixer, CMasterVolume::EFirstAnswer::DoNotWait);
     m_follower->SetChangeHandler([this](std::uint32_t value, std::uint32_t) { OnMixerChange(value); }, 0);
 }
 

@@ -61,10 +61,13 @@ class CSkinSlider : public QWidget
     void ShowFloat(float value);
     void SetPosition(float value);
     // Range and value from the master volume control, read through the mixer
-    // the readout follows if it follows one; an unusable mixer shows 0.
+    // the readout follows if it follows one; an unusable mixer shows 0. While
+    // the followed mixer has not answered yet the digits are blank, and the
+    // value is loaded when it answers.
     void LoadMasterVolume();
     // From now on the mixer's change notices reload the value, except while
-    // the button is held and for the value this readout wrote last.
+    // the button is held and for the value this readout wrote last. Does not
+    // wait for the mixer to open.
     void FollowMasterVolume();
     // Moves the master volume by notches 1/32 of its range, as the mixer has
     // it now, writes it and shows it.

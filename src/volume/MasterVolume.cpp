@@ -7,9 +7,10 @@
 
 #include <utility>
 
-CMasterVolume::CMasterVolume(CMixerLayer &layer) : m_worker(CMixerWorker::For(layer))
+CMasterVolume::CMasterVolume(CMixerLayer &layer, EFirstAnswer first) : m_worker(CMixerWorker::For(layer))
 {
-    m_worker->WaitForAnswer();
+    if (first == EFirstAnswer::Wait || m_worker->Waits())
+        m_worker->WaitForAnswer();
 }
 
 CMasterVolume::~CMasterVolume()
@@ -73,6 +74,31 @@ void CMasterVolume::SetChangeHandler(ChangeHandler handler, std::uint32_t data)
 {
     m_changeHandler = std::move(handler);
     m_handlerData = data;
+    SubscribeToNotices();
+}
+
+bool CMasterVolume::Answered()
+{
+    return m_worker->State().answered;
+}
+
+void CMasterVolume::AwaitAnswer()
+{
+    m_worker->WaitForAnswer();
+}
+
+void CMasterVolume::WhenAnswered(std::function<void()> then)
+{
+    // Subscribed before the look, so that an answer that comes between the two is not missed; one that comes
+    // just after the look is then told twice, and the second finds no call left.
+    m_answered = std::move(then);
+    SubscribeToNotices();
+    if (Answered() && m_answered)
+        std::exchange(m_answered, nullptr)();
+}
+
+void CMasterVolume::SubscribeToNotices()
+{
     if (m_subscription)
         return;
     // Notices come from the worker's thread; the target hands them to this one through its event loop.
@@ -85,6 +111,11 @@ void CMasterVolume::SetChangeHandler(ChangeHandler handler, std::uint32_t data)
 
 void CMasterVolume::OnControlChange(std::uint32_t controlId)
 {
+    if (controlId == CMixerWorker::kAnsweredNotice) {
+        if (m_answered)
+            std::exchange(m_answered, nullptr)();
+        return;
+    }
     if (controlId != m_worker->State().controlId)
         return;
     const std::uint32_t value = GetVolume();

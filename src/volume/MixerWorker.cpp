@@ -407,10 +407,13 @@ void CMixerWorker::Run(const std::shared_ptr<Shared> &shared)
             }
             s.record.answered = true;
             // Reopened: what the mixer holds now, if it differs from what was known. Opened for the first time:
-            // only those who gave up waiting for it can have subscribed, and they learn of it now.
+            // only those who did not wait for it can have subscribed, and they learn of it now, and that it
+            // has answered at all (a mixer without a volume control).
             const bool news = !before.answered || (s.record.value != before.value && !s.pendingSet);
             if (s.record.available && news)
                 notify({s.record.controlId});
+            if (!before.answered)
+                notify({kAnsweredNotice});
             s.changed.notify_all();
         }
 

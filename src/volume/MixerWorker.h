@@ -39,6 +39,9 @@ class CMixerWorker
     // The last instance's end waits for the worker to finish (to write the latest volume), unless a mixer call
     // has been under way this long: the worker is then left to end on its own when the mixer answers.
     static constexpr std::chrono::milliseconds kFarewellWait{200};
+    // The notice every subscriber gets when the first opening has ended, whatever it found; no control has
+    // this id.
+    static constexpr std::uint32_t kAnsweredNotice = kInvalidValue;
 
     struct Record {
         bool answered = false; // the first opening has ended, well or not
@@ -77,7 +80,8 @@ class CMixerWorker
     // Waits until every request made so far has been carried out (or found nothing to act on), up to bound.
     bool Settle(std::chrono::milliseconds bound) const;
 
-    // Change notices of the mixer, by control id, after the record is up to date.
+    // Change notices of the mixer, by control id, after the record is up to date; and kAnsweredNotice once,
+    // when the first opening has ended.
     int Subscribe(Notice notice);
     void Unsubscribe(int id);
 

@@ -72,7 +72,8 @@ TEST(ReadoutsOnTheSoundServer, TheVolumeReadoutSetsAndFollowsTheMasterVolume)
     p.OnInitDialog();
     p.show();
     CSkinSlider *volume = p.VolumeReadout();
-    EXPECT_EQ(volume->m_displayText, "32768");
+    // The window does not wait for the mixer: the value comes when it answers.
+    EXPECT_TRUE(RunUntil([&] { return volume->m_displayText == "32768"; }, 5000)) << volume->m_displayText;
     EXPECT_FLOAT_EQ(volume->m_rangeMax, 65536.0f);
 
     // The mixer is written off the window's thread: the readout shows the value at once, the sink soon after.

@@ -315,8 +315,8 @@ TEST(SliderRules, ALoadWhileFollowingReadsThroughTheFollowedMixer)
     EXPECT_EQ(r.layer.log.liveDevices, 1);
 }
 
-// A sound server that answers only after the readout has loaded (its instance gave up waiting): the readout
-// shows 0 until then, and the mixer's range and value once it answers.
+// A sound server that answers only after the readout has loaded (the readout does not wait for it): the
+// digits are blank until then, and show the mixer's range and value once it answers.
 TEST(SliderRules, AMixerThatAnswersAfterTheLoadIsShownWhenItDoes)
 {
     CFakeGate gate;
@@ -330,7 +330,7 @@ TEST(SliderRules, AMixerThatAnswersAfterTheLoadIsShownWhenItDoes)
     slider.FollowMasterVolume();
     slider.LoadMasterVolume();
     slider.m_mode = CSkinSlider::ModeVolume;
-    EXPECT_EQ(slider.m_displayText, "    0");
+    EXPECT_EQ(slider.m_displayText, "     ");
 
     gate.Release();
     for (int wait = 0; wait < 250 && slider.m_displayText != "30000"; ++wait)

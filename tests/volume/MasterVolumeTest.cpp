@@ -345,3 +345,44 @@ TEST_F(MasterVolumeNotices, TheLastInstanceEndsWhileAMixerCallIsUnderWay)
     EXPECT_EQ(layer.log.writes, (std::vector<Write>{{5, 2, 0, {2500, 2500}}}));
     EXPECT_EQ(layer.log.liveDevices, 0);
 }
+
+// An instance told not to wait (the window's, while it comes up) returns while the opening is held, reads as not
+// available meanwhile, and hears when the mixer has answered: with the value where there is a volume control,
+// and also where there is none, so that a readout waiting for it can show that there is nothing to show.
+TEST_F(MasterVolumeNotices, AnInstanceThatDoesNotWaitHearsWhenTheMixerAnswers)
+{
+    struct SCase {
+        const char *name;
+        bool volumeControl;
+    };
+    for (const SCase &c : {SCase{"with a volume control", true}, SCase{"without one", false}}) {
+        SCOPED_TRACE(c.name);
+        CFakeGate gate;
+        CFakeMixerLayer layer;
+        layer.setup.mayStall = true;
+        layer.setup.openGate = &gate;
+        if (!c.volumeControl)
+            layer.setup.controls.clear();
+        layer.log.values[5] = {1000, 1000};
+        gate.Hold();
+        CMasterVolume volume(layer, CMasterVolume::EFirstAnswer::DoNotWait);
+        EXPECT_FALSE(volume.Answered());
+        EXPECT_FALSE(volume.IsAvailable());
+        EXPECT_EQ(volume.GetVolume(), kInvalid);
+        int answers = 0;
+        volume.WhenAnswered([&answers] { ++answers; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, 0);
+
+        gate.Release();
+        RunEventsUntil([&answers] { return answers > 0; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, 1); // once, though the answer may also have come as it was asked for
+        EXPECT_TRUE(volume.Answered());
+        EXPECT_EQ(volume.IsAvailable(), c.volumeControl);
+        EXPECT_EQ(volume.GetVolume(), c.volumeControl ? 1000u : kInvalid);
+
+        volume.WhenAnswered([&answers] { ++answers; }); // answered already: at once
+        EXPECT_EQ(answers, 2);
+    }
+}
