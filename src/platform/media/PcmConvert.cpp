@@ -76,8 +76,11 @@ void DownmixFrame(const float *in, const ESpeaker *order, unsigned count, float 
 
 std::int16_t FloatToS16(float x)
 {
-    const float scaled = std::nearbyint(x * 32768.0f);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    // A damaged float file may hold anything, NaN and infinities too: those are silence and full scale.
+    if (std::isnan(x))
+        return 0;
+    const float scaled = std::nearbyint(std::clamp(x, -1.0f, 1.0f) * 32768.0f);
+    return static_cast<std::int16_t>(std::min(scaled, 32767.0f));
 }
 
 std::int16_t IntToS16(std::int32_t sample, unsigned bits)

@@ -22,7 +22,7 @@ const ESpeaker *VorbisSpeakerOrder(unsigned count);
 // is scaled so that a full-scale frame in every channel stays within full scale.
 void DownmixFrame(const float *in, const ESpeaker *order, unsigned count, float &left, float &right);
 
-// A sample as a fraction of full scale (-1.0 .. 1.0) to 16 bits, rounded to the nearest and clipped.
+// A sample as a fraction of full scale (-1.0 .. 1.0) to 16 bits, rounded to the nearest and clipped; NaN is 0.
 std::int16_t FloatToS16(float x);
 
 // A signed sample of bits significant bits (1 to 32) to 16 bits: wider ones rounded to the nearest (and

@@ -278,6 +278,8 @@ TEST(PcmConvert, RoundsWideSamplesAndClipsFloats)
     EXPECT_EQ(FloatToS16(1.5f), 32767);
     EXPECT_EQ(FloatToS16(-2.0f), -32768);
     EXPECT_EQ(FloatToS16(0.5f), 16384);
+    EXPECT_EQ(FloatToS16(std::nanf("")), 0);
+    EXPECT_EQ(FloatToS16(-HUGE_VALF), -32768);
     // A full-scale frame in every channel stays within full scale.
     const float loud[6] = {1, 1, 1, 1, 1, 1};
     float left = 0, right = 0;
