@@ -31,3 +31,14 @@ function(kestrofon_add_test name)
     LABELS "${T_LABELS}"
     TIMEOUT 600)
 endfunction()
+
+# kestrofon_add_pipewire_test(NAME COMMAND [ARGS...]): a sound test's command once more, on a PipeWire
+# server of its own (scripts/with-sound-server.sh) as most desktops run, inside whichever server the suite
+# runs on. PipeWire's ALSA plugin, unpacked on first use, is kept in the build folder.
+function(kestrofon_add_pipewire_test name)
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-sound-server.sh ${ARGN})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${KESTROFON_TEST_ENVIRONMENT};KESTROFON_SOUND_SERVER=pipewire;KESTROFON_SOUND_CACHE=${CMAKE_BINARY_DIR}/sound-server-cache"
+    LABELS "sound;pipewire"
+    TIMEOUT 600)
+endfunction()
