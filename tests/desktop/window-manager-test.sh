@@ -127,6 +127,14 @@ drag() {
 
 make_track a.mp3 600 "Alpha Tone" "Kestrofon Lab" "Test Album" Blues 3
 start_player "$scratch/a.mp3"
+# A window manager gives the playlist window a title bar: once it has, it has placed both windows.
+title_bar() { xprop -id "$list" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | cut -d, -f3 | tr -d ' '; }
+case "$wm" in
+none | deaf) ;;
+*) wait_until 5 sh -c "[ \"\$(xprop -id $list _NET_FRAME_EXTENTS | cut -d, -f3)\" -gt 0 ]" ||
+  fail "the playlist window has no title bar under $wm" ;;
+esac
+title_bar=$(title_bar)
 # On a Wayland desktop the player's windows are found on XWayland's display: it chose X11 there.
 if compositor; then
   grep -q '^kestrofon: native Wayland' "$scratch/player.err" && fail "under $wm the player ran natively on Wayland"
@@ -138,7 +146,7 @@ at=$(frame "$player")
 near "$at" "480 0" 0 || fail "the player's frame starts at $at, not 480 0"
 list_at=($(frame "$list"))
 [ "${list_at[1]}" -ge 0 ] && [ "${list_at[0]}" -ge 0 ] || fail "the playlist window's frame starts off the screen: ${list_at[*]}"
-# Both frames lie wholly on the screen; a window manager gives the playlist window a title bar.
+# Both frames lie wholly on the screen.
 screen=($(xwininfo -root | sed -n 's/^ *\(Width\|Height\): *//p'))
 for window in "$player" "$list"; do
   at=($(frame "$window"))
@@ -148,11 +156,6 @@ for window in "$player" "$list"; do
   [ "$right" -le "${screen[0]}" ] && [ "$bottom" -le "${screen[1]}" ] ||
     fail "a frame ends off the ${screen[0]}x${screen[1]} screen: at ${at[*]}, ending at $right $bottom"
 done
-title_bar=$(xprop -id "$list" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | cut -d, -f3 | tr -d ' ')
-case "$wm" in
-none | deaf) ;;
-*) [ "${title_bar:-0}" -gt 0 ] || fail "the playlist window has no title bar under $wm" ;;
-esac
 echo "window-manager-test: $wm: the playlist window's title bar is ${title_bar:-0} px high"
 if compositor; then
   # XWayland has no picture of the whole screen; the player's window, drawn whole, is on the X side.
@@ -220,4 +223,4 @@ if [ "$wm" != none ] && [ "$wm" != deaf ]; then
   visible "$player" || fail "a second start left the running player unmapped"
   stop_player
 fi
-echo "window-manager-test: $wm: moves, double click, places by the frame, on top, auto-hide, second start: all as wanted"
+echo "window-manager-test: $wm: all as wanted"
