@@ -128,6 +128,8 @@ start_pipewire() {
   wait_for 10 wireplumber "$wireplumber_pid" pactl set-default-sink kestrofon_null
   wait_for 10 wireplumber "$wireplumber_pid" \
     sh -c "wpctl inspect @DEFAULT_AUDIO_SINK@ | grep -q 'node.name = \"kestrofon_null\"'"
+  # Recording from the default source hears the sink, as on the PulseAudio server, which has no other source.
+  pactl set-default-source kestrofon_null.monitor
   cat > "$runtime/asoundrc" <<CONF
 pcm_type.pipewire { lib "$plugins/libasound_module_pcm_pipewire.so" }
 ctl_type.pipewire { lib "$plugins/libasound_module_ctl_pipewire.so" }
