@@ -31,8 +31,8 @@ test=(
   # the desktops and sound server most people run: GNOME's and KDE's compositors (XWayland above) and
   # KDE's window frames (Breeze, which the full desktop brings), and PipeWire with its session manager and
   # PulseAudio service; its ALSA plugin is unpacked by with-sound-server.sh, never installed (pipewire-alsa
-  # removes pulseaudio)
-  mutter kwin-wayland kwin-style-breeze pipewire wireplumber pipewire-pulse
+  # removes pulseaudio); ss finds the server that a test stops
+  mutter kwin-wayland kwin-style-breeze pipewire wireplumber pipewire-pulse iproute2
   # the Debian package and its test
   dpkg-dev file lintian
   # the fuzz targets (libFuzzer)
