@@ -142,10 +142,11 @@ fi
 
 # The first-run places are the frames' places: the player at (480, 0), the
 # playlist window's title bar on the screen.
-at=$(frame "$player")
-near "$at" "480 0" 0 || fail "the player's frame starts at $at, not 480 0"
-list_at=($(frame "$list"))
-[ "${list_at[1]}" -ge 0 ] && [ "${list_at[0]}" -ge 0 ] || fail "the playlist window's frame starts off the screen: ${list_at[*]}"
+# (A loaded machine's compositor may frame a window a moment before it moves it to make room for the frame.)
+list_on_screen() { local at=($(frame "$list")); [ "${at[1]}" -ge 0 ] && [ "${at[0]}" -ge 0 ]; }
+player_at_start() { near "$(frame "$player")" "480 0" 0; }
+wait_until 5 player_at_start || fail "the player's frame starts at $(frame "$player"), not 480 0"
+wait_until 5 list_on_screen || fail "the playlist window's frame starts off the screen: $(frame "$list")"
 # Both frames lie wholly on the screen.
 screen=($(xwininfo -root | sed -n 's/^ *\(Width\|Height\): *//p'))
 for window in "$player" "$list"; do
