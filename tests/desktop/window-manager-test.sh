@@ -78,14 +78,21 @@ esac
 echo "window-manager-test: $wm started in $((SECONDS - compositor_started)) s"
 compositor() { case "$wm" in mutter | kwin) return 0 ;; *) return 1 ;; esac; }
 
+# extents WINDOW: its frame's "LEFT RIGHT TOP BOTTOM". A window that is not mapped has no frame: the window
+# manager put it back where its frame was, and some leave the property behind.
+extents() {
+  local e=
+  xwininfo -id "$1" | grep -q "Map State: IsViewable" &&
+    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ' | tr , ' ')
+  echo "${e:-0 0 0 0}"
+}
 # frame WINDOW: the outer frame's top-left corner, "X Y" (the window itself where nothing frames it).
 frame() {
-  local x y extents
+  local x y e
   x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
   y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
-  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
-  [ -n "$extents" ] || extents=0,0,0,0
-  echo "$((x - $(cut -d, -f1 <<< "$extents"))) $((y - $(cut -d, -f3 <<< "$extents")))"
+  e=($(extents "$1"))
+  echo "$((x - e[0])) $((y - e[2]))"
 }
 # near "X Y" "X Y" TOLERANCE
 near() {
@@ -127,14 +134,18 @@ drag() {
 
 make_track a.mp3 600 "Alpha Tone" "Kestrofon Lab" "Test Album" Blues 3
 start_player "$scratch/a.mp3"
-# A window manager gives the playlist window a title bar: once it has, it has placed both windows.
-title_bar() { xprop -id "$list" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | cut -d, -f3 | tr -d ' '; }
+# A window manager gives the playlist window a title bar: once it has, it has placed both windows. (On a slow
+# machine the window may hide itself, as at every start, before it could be seen framed.)
+listed() { local e=($(extents "$list")); [ "${e[2]}" -gt 0 ] || ! visible "$list"; }
+title_bar=
 case "$wm" in
 none | deaf) ;;
-*) wait_until 5 sh -c "[ \"\$(xprop -id $list _NET_FRAME_EXTENTS | cut -d, -f3)\" -gt 0 ]" ||
-  fail "the playlist window has no title bar under $wm" ;;
+*)
+  wait_until 5 listed || fail "the playlist window has no title bar under $wm"
+  title_bar=$(extents "$list" | cut -d' ' -f3)
+  visible "$list" || title_bar="not seen (the window hid itself first)"
+  ;;
 esac
-title_bar=$(title_bar)
 # On a Wayland desktop the player's windows are found on XWayland's display: it chose X11 there.
 if compositor; then
   grep -q '^kestrofon: native Wayland' "$scratch/player.err" && fail "under $wm the player ran natively on Wayland"
@@ -151,13 +162,13 @@ wait_until 5 list_on_screen || fail "the playlist window's frame starts off the 
 screen=($(xwininfo -root | sed -n 's/^ *\(Width\|Height\): *//p'))
 for window in "$player" "$list"; do
   at=($(frame "$window"))
-  extents=($(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',') 0 0 0 0)
+  extents=($(extents "$window"))
   size=($(xwininfo -id "$window" | sed -n 's/^ *\(Width\|Height\): *//p'))
   right=$((at[0] + extents[0] + size[0] + extents[1])) bottom=$((at[1] + extents[2] + size[1] + extents[3]))
   [ "$right" -le "${screen[0]}" ] && [ "$bottom" -le "${screen[1]}" ] ||
     fail "a frame ends off the ${screen[0]}x${screen[1]} screen: at ${at[*]}, ending at $right $bottom"
 done
-echo "window-manager-test: $wm: the playlist window's title bar is ${title_bar:-0} px high"
+echo "window-manager-test: $wm: the playlist window's title bar: ${title_bar:-none}"
 if compositor; then
   # XWayland has no picture of the whole screen; the player's window, drawn whole, is on the X side.
   import -window "$player" "$scratch/player.png" || fail "no picture of the player's window"
