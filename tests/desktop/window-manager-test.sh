@@ -52,7 +52,8 @@ mutter | kwin)
     pids+=($!)
     # It names the X display it took, and writes the key X clients need into the runtime folder.
     wait_compositor mutter $! 30 grep -q 'Using public X11 display :[0-9]*' "$scratch/mutter.out"
-    export DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$scratch/mutter.out" | head -n1)
+    DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$scratch/mutter.out" | head -n1)
+    export DISPLAY
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
     [ -n "$XAUTHORITY" ] || fail "mutter wrote no key for XWayland"
     export XAUTHORITY
@@ -68,8 +69,10 @@ mutter | kwin)
       "$scratch/tell-display" > "$scratch/kwin.out" 2>&1 &
     pids+=($!)
     wait_compositor kwin $! 60 test -s "$scratch/kwin-display"
-    export DISPLAY=$(sed -n 1p "$scratch/kwin-display")
-    [ -z "$(sed -n 2p "$scratch/kwin-display")" ] || export XAUTHORITY=$(sed -n 2p "$scratch/kwin-display")
+    DISPLAY=$(sed -n 1p "$scratch/kwin-display")
+    XAUTHORITY=$(sed -n 2p "$scratch/kwin-display")
+    export DISPLAY
+    [ -z "$XAUTHORITY" ] || export XAUTHORITY
   fi
   wait_compositor "$wm" "${pids[-1]}" 30 wm_started
   ;;
