@@ -12,7 +12,10 @@
 #     Debian's pipewire-alsa, unpacked (never installed: it removes
 #     pulseaudio) into KESTROFON_SOUND_CACHE (~/.cache/kestrofon by default)
 #     and named in a private ALSA configuration (ALSA_CONFIG_PATH), which
-#     holds also where a test's own HOME hides ~/.asoundrc.
+#     holds also where a test's own HOME hides ~/.asoundrc. Its graph runs at
+#     48 kHz as on most desktops; KESTROFON_PIPEWIRE_RATES="44100 48000" lets
+#     it follow a stream's rate instead, for tests that compare the sink's
+#     monitor sample by sample (a resampler on the way changes every sample).
 # Commands that need to know which server plays ask it (pactl info).
 #
 # An idle PulseAudio null sink renders up to two seconds ahead of real time,
@@ -108,7 +111,11 @@ start_pipewire() {
   # The servers read their configuration, keep their state and talk on a session bus apart from the user's;
   # clients find them through PIPEWIRE_RUNTIME_DIR, which holds also where a test changes XDG_RUNTIME_DIR.
   export PIPEWIRE_RUNTIME_DIR="$runtime"
-  mkdir -p "$runtime/config" "$runtime/state" "$runtime/pulse"
+  mkdir -p "$runtime/config/pipewire/pipewire.conf.d" "$runtime/state" "$runtime/pulse"
+  if [ -n "${KESTROFON_PIPEWIRE_RATES:-}" ]; then
+    echo "context.properties = { default.clock.allowed-rates = [ $KESTROFON_PIPEWIRE_RATES ] }" \
+      > "$runtime/config/pipewire/pipewire.conf.d/rates.conf"
+  fi
   bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) ||
     { echo "with-sound-server: no session bus for the sound server" >&2; exit 1; }
   server_pids+=("$(sed -n 2p <<< "$bus")")
