@@ -31,3 +31,16 @@ function(kestrofon_add_test name)
     LABELS "${T_LABELS}"
     TIMEOUT 600)
 endfunction()
+
+# kestrofon_add_pipewire_test(NAME [RATES "44100 48000"] COMMAND [ARGS...]): a sound test's command once
+# more, on a PipeWire server of its own (scripts/with-sound-server.sh) as most desktops run, inside whichever
+# server the suite runs on. RATES lets the server's graph follow a stream's rate, for tests that compare the
+# sink's monitor sample by sample. PipeWire's ALSA plugin, unpacked on first use, is kept in the build folder.
+function(kestrofon_add_pipewire_test name)
+  cmake_parse_arguments(T "" "RATES" "" ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-sound-server.sh ${T_UNPARSED_ARGUMENTS})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${KESTROFON_TEST_ENVIRONMENT};KESTROFON_SOUND_SERVER=pipewire;KESTROFON_SOUND_CACHE=${CMAKE_BINARY_DIR}/sound-server-cache;KESTROFON_PIPEWIRE_RATES=${T_RATES}"
+    LABELS "sound;pipewire"
+    TIMEOUT 600)
+endfunction()

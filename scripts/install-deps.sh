@@ -30,6 +30,11 @@ test=(
   # the desktops the windows are tested on: a window manager, a headless Wayland compositor with XWayland,
   # the toolkit's Wayland platform, and pictures of the screen
   openbox weston xwayland qt6-wayland imagemagick
+  # the desktops and sound server most people run: GNOME's and KDE's compositors (XWayland above) and
+  # KDE's window frames (Breeze, which the full desktop brings), and PipeWire with its session manager and
+  # PulseAudio service; its ALSA plugin is unpacked by with-sound-server.sh, never installed (pipewire-alsa
+  # removes pulseaudio); ss finds the server that a test stops
+  mutter kwin-wayland kwin-style-breeze pipewire wireplumber pipewire-pulse iproute2
   # the Debian package and its test
   dpkg-dev file lintian
   # the fuzz targets (libFuzzer)

@@ -83,13 +83,22 @@ p=$(pc position); awk -v p="$p" 'BEGIN { exit !(p >= 300 && p < 320) }' || fail 
 pc position 10-
 p=$(pc position); awk -v p="$p" 'BEGIN { exit !(p >= 290 && p < 310) }' || fail "position after seek back: $p"
 
-# --- Volume: the master volume, as pactl sees it ---
+# --- Volume: the master volume, as the sound server's own tool sees it (wpctl on PipeWire, else pactl) ---
 volume_near() { awk -v v="$(pc volume)" -v w="$1" 'BEGIN { d = v - w; exit !(d < 0.005 && d > -0.005) }'; }
+if pactl info | grep -q '^Server Name: .*PipeWire'; then
+  server_volume() { wpctl get-volume @DEFAULT_AUDIO_SINK@; } # "Volume: 0.40"
+  set_server_volume() { wpctl set-volume @DEFAULT_AUDIO_SINK@ "$1"; }
+  volume_40='^Volume: 0\.40$'
+else
+  server_volume() { pactl get-sink-volume @DEFAULT_SINK@; }
+  set_server_volume() { pactl set-sink-volume @DEFAULT_SINK@ "$(awk -v v="$1" 'BEGIN { printf "%d%%", v * 100 }')"; }
+  volume_40=' 40% '
+fi
 pc volume 0.4
 wait_until 15 volume_near 0.4 || fail "volume $(pc volume), wanted 0.4"
-pactl get-sink-volume @DEFAULT_SINK@ | grep -q " 40% " || fail "pactl: $(pactl get-sink-volume @DEFAULT_SINK@)"
-pactl set-sink-volume @DEFAULT_SINK@ 70%
-wait_until 15 volume_near 0.7 || fail "volume $(pc volume) after pactl, wanted 0.7"
+server_volume | grep -q "$volume_40" || fail "the server's volume: $(server_volume)"
+set_server_volume 0.7
+wait_until 15 volume_near 0.7 || fail "volume $(pc volume) after the server's tool set 0.7"
 
 # --- Modes: repeat one and repeat list refuse each other on the panel; the loop status switches cleanly ---
 pc loop Track;    expect loop Track
