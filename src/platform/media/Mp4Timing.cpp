@@ -82,12 +82,14 @@ std::optional<std::int64_t> SampleTotal(const SBox &stts)
     std::int64_t total = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const unsigned char *entry = stts.body + 8 + i * 8;
-        const auto samples = static_cast<std::int64_t>(BigEndian(entry, 4));
-        const auto delta = static_cast<std::int64_t>(BigEndian(entry + 4, 4));
-        // Both below 2^32: their product fits, and so does a sum of them until it passes 2^62.
-        total += samples * delta;
-        if (total > (std::int64_t{1} << 62))
+        const std::uint64_t samples = BigEndian(entry, 4);
+        const std::uint64_t delta = BigEndian(entry + 4, 4);
+        // Both below 2^32: their product fits in 64 unsigned bits; a total past 2^62 is no real track.
+        const std::uint64_t product = samples * delta;
+        constexpr std::uint64_t kLargest = std::uint64_t{1} << 62;
+        if (product > kLargest || static_cast<std::uint64_t>(total) + product > kLargest)
             return std::nullopt;
+        total += static_cast<std::int64_t>(product);
     }
     return total;
 }
