@@ -31,7 +31,8 @@ if ldd "$module" | grep -q "not found"; then fail "the module's libraries are mi
 desktop="$prefix/share/applications/kestrofon.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused $desktop"
 grep -qx 'Exec=kestrofon %F' "$desktop" || fail "Exec line"
-grep -qx 'MimeType=audio/mpeg;audio/x-mpegurl;audio/mpegurl;' "$desktop" || fail "MimeType line"
+grep -q '^MimeType=audio/mpeg;.*audio/flac;.*audio/x-opus+ogg;.*audio/x-wav;.*audio/mp4;.*audio/x-mpegurl;' "$desktop" \
+  || fail "MimeType line"
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$desktop" || fail "Categories line"
 grep -qx 'Icon=kestrofon' "$desktop" || fail "Icon line"
 

@@ -140,10 +140,12 @@ wait_until 10 test "$(tr -d '\r' < "$list_file" | wc -l)" -eq $((before + 2)) ||
   || fail "the folder's files, sorted: $(tail -n 2 "$list_file")"
 expect status Playing
 
+# A file the list holds already plays where it stands, not added again.
+entries=$(tr -d '\r' < "$list_file" | wc -l)
 printf '%s\r\n' "b.mp3" > "$scratch/list.m3u"
 "$bin/kestrofon" "$scratch/list.m3u" || fail "second start (playlist): exit $?"
 expect_meta "{{xesam:title}}" "Beta Tone"
-tr -d '\r' < "$list_file" | tail -n 1 | grep -qxF "$scratch/b.mp3" || fail "the playlist's entry was not added"
+[ "$(tr -d '\r' < "$list_file" | wc -l)" -eq "$entries" ] || fail "the playlist's entry was added again"
 
 cd "$scratch"
 "$bin/kestrofon" "c d.mp3" || fail "second start (relative path): exit $?"

@@ -86,7 +86,7 @@ TEST(Resources, DialogAndMenuTables)
     EXPECT_EQ(LoadDialogTemplate(180).m_title, "Kestrofon About");
     const SMenuTemplate menu = LoadMenuTemplate(154);
     ASSERT_EQ(menu.m_popups.size(), 3u);
-    EXPECT_EQ(menu.m_popups[0].m_items.size(), 5u);
+    EXPECT_EQ(menu.m_popups[0].m_items.size(), 8u); // two files, the list's three, Close; two lines
     EXPECT_EQ(menu.m_popups[2].m_items[0].m_id, 32779);
     EXPECT_TRUE(LoadMenuTemplate(1).m_popups.empty());
 }
