@@ -54,7 +54,7 @@ void CPlayerDlg::SetUpHints()
     if (m_timeReadout)
         m_timeReadout->setToolTip(tr("Elapsed time: drag to seek (Left and Right: 5 seconds back or on)"));
     if (m_volumeReadout)
-        m_volumeReadout->setToolTip(tr("Master volume: drag to set (Up and Down)"));
+        m_volumeReadout->SetUsualToolTip(tr("Master volume: drag to set (Up and Down)"));
 }
 
 bool CPlayerDlg::event(QEvent *event)

@@ -93,6 +93,7 @@ void CSkinSlider::LoadMasterVolume()
         volume.WhenAnswered([this] { LoadMasterVolume(); });
         return;
     }
+    ShowVolumeControlFound(volume.IsAvailable());
     const float maximum = static_cast<float>(volume.GetMaximum());
     const float minimum = static_cast<float>(volume.GetMinimum());
     int current = static_cast<std::int32_t>(volume.GetVolume());
@@ -105,6 +106,25 @@ void CSkinSlider::LoadMasterVolume()
         current = Truncate(maximum);
     m_value = static_cast<float>(current);
     ShowInt(Truncate(m_value));
+}
+
+void CSkinSlider::SetUsualToolTip(const QString &text)
+{
+    m_usualToolTip = text;
+    if (isEnabled())
+        setToolTip(text);
+}
+
+// An output without a volume control (a sound card's plain PCM device, a server that offers none) still
+// plays: the readout says so rather than offering a slider that moves nothing.
+void CSkinSlider::ShowVolumeControlFound(bool found)
+{
+    if (found == isEnabled())
+        return;
+    setEnabled(found);
+    setToolTip(found ? m_usualToolTip
+                     : tr("No volume control: the sound output has none, so the volume cannot be set here"));
+    update();
 }
 
 void CSkinSlider::FollowMasterVolume()

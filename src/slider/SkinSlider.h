@@ -61,10 +61,13 @@ class CSkinSlider : public QWidget
     void ShowFloat(float value);
     void SetPosition(float value);
     // Range and value from the master volume control, read through the mixer
-    // the readout follows if it follows one; an unusable mixer shows 0. While
-    // the followed mixer has not answered yet the digits are blank, and the
-    // value is loaded when it answers.
+    // the readout follows if it follows one; an unusable mixer shows 0 dimmed,
+    // and the readout is disabled with a tooltip that says why, until a notice
+    // finds the control. While the followed mixer has not answered yet the
+    // digits are blank, and the value is loaded when it answers.
     void LoadMasterVolume();
+    // The tooltip the readout shows while it works.
+    void SetUsualToolTip(const QString &text);
     // From now on the mixer's change notices reload the value, except while
     // the button is held and for the value this readout wrote last. Does not
     // wait for the mixer to open.
@@ -132,8 +135,10 @@ class CSkinSlider : public QWidget
     void DrawBarArea(COffscreenDC &dc);
     void DrawFrame(COffscreenDC &dc);
     void OnMixerChange(std::uint32_t value);
+    void ShowVolumeControlFound(bool found);
 
     CMixerLayer *m_mixer;
+    QString m_usualToolTip;
     std::unique_ptr<CMasterVolume> m_follower;  // open while the mixer's notices are followed
     std::optional<std::uint32_t> m_lastWritten; // the value this readout wrote last
     int m_wheelRemainder = 0;                   // eighths of a degree short of a notch

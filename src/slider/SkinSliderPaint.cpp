@@ -105,6 +105,8 @@ void CSkinSlider::DrawGlyph(COffscreenDC &dc, int code, int x)
     ColorRef color = m_segmentColor;
     if (code == kGhost)
         color = Rgb(RedOf(color) / 3, GreenOf(color) / 3, BlueOf(color) / 3);
+    else if (!isEnabled()) // dimmed: between the ghosts and the lit segments
+        color = Rgb(RedOf(color) * 2 / 3, GreenOf(color) * 2 / 3, BlueOf(color) * 2 / 3);
     const SPen previous = dc.SelectPen({color, m_penWidth});
     auto stroke = [&dc](int x0, int y0, int x1, int y1) {
         dc.MoveTo(x0, y0);
@@ -140,7 +142,8 @@ void CSkinSlider::DrawBarArea(COffscreenDC &dc)
     const int W = m_clientArea.right;
     const int bottom = m_clientArea.bottom;
     const int top = bottom - m_barHeight;
-    dc.FillSolidRect({0, top, W, bottom}, GetSysColor(ESysColor::BtnFace));
+    // A readout that cannot be used (no volume control) has its groove greyed out.
+    dc.FillSolidRect({0, top, W, bottom}, GetSysColor(isEnabled() ? ESysColor::BtnFace : ESysColor::BtnShadow));
     dc.Draw3dRect(0, top, W, m_barHeight, GetSysColor(ESysColor::BtnShadow), GetSysColor(ESysColor::BtnHighlight));
     const long long range = std::llabs(static_cast<long long>(Truncate(m_rangeMax * 100.0f - m_rangeMin * 100.0f)));
     // An empty range (no length known yet, no usable mixer) shows no rod.

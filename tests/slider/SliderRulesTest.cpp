@@ -164,7 +164,7 @@ TEST(SliderRules, ClickStepWritesTheShownValueThenShowsOneLess)
     EXPECT_EQ(bottom.slider.m_displayText, "    0"); // clamped at the minimum
 }
 
-TEST(SliderRules, AnUnusableMixerShowsZeroAndTakesNoWrites)
+TEST(SliderRules, AnUnusableMixerShowsZeroDisabledAndTakesNoWrites)
 {
     struct Setup {
         const char *what;
@@ -195,7 +195,20 @@ TEST(SliderRules, AnUnusableMixerShowsZeroAndTakesNoWrites)
         EXPECT_EQ(slider.m_displayText, "    0") << s.what;
         EXPECT_TRUE(layer.log.writes.empty()) << s.what;
         EXPECT_EQ(layer.log.liveDevices, 0) << s.what;
+        // Shown disabled, saying why; the usual tooltip waits for a control.
+        EXPECT_FALSE(slider.isEnabled()) << s.what;
+        EXPECT_TRUE(slider.toolTip().startsWith("No volume control")) << s.what;
+        slider.SetUsualToolTip("Master volume");
+        EXPECT_TRUE(slider.toolTip().startsWith("No volume control")) << s.what;
     }
+    // A control that is there: enabled, with the usual tooltip.
+    CFakeMixerLayer layer;
+    layer.log.values[kVolumeId] = {30000, 30000};
+    CSkinSlider slider(&layer, nullptr);
+    slider.SetUsualToolTip("Master volume");
+    slider.LoadMasterVolume();
+    EXPECT_TRUE(slider.isEnabled());
+    EXPECT_EQ(slider.toolTip(), "Master volume");
 }
 
 TEST(SliderRules, ShowIntAndShowFloatFormats)
