@@ -103,14 +103,10 @@ std::optional<double> ParsePeakText(const std::string &text)
     return value;
 }
 
-void ReadTxxx(const unsigned char *p, const unsigned char *end, SFound &found)
+// A gain or peak given by name (a TXXX frame's description, a Vorbis comment's field name), any case; other
+// names are passed over.
+void TakeNamedValue(const std::string &name, const std::string &value, SFound &found)
 {
-    if (p >= end)
-        return;
-    const int encoding = *p++;
-    std::string description, value;
-    p = TextField(encoding, p, end, description);
-    TextField(encoding, p, end, value);
     static const struct {
         const char *name;
         int slot;
@@ -119,14 +115,25 @@ void ReadTxxx(const unsigned char *p, const unsigned char *end, SFound &found)
                   {"replaygain_album_gain", kAlbum, false},
                   {"replaygain_track_peak", kTrack, true},
                   {"replaygain_album_peak", kAlbum, true}};
-    for (const auto &name : kNames) {
-        if (!SameText(description, name.name))
+    for (const auto &known : kNames) {
+        if (!SameText(name, known.name))
             continue;
-        if (name.peak)
-            found.txxxPeak[name.slot] = ParsePeakText(value);
+        if (known.peak)
+            found.txxxPeak[known.slot] = ParsePeakText(value);
         else
-            found.txxxGain[name.slot] = ParseGainText(value);
+            found.txxxGain[known.slot] = ParseGainText(value);
     }
+}
+
+void ReadTxxx(const unsigned char *p, const unsigned char *end, SFound &found)
+{
+    if (p >= end)
+        return;
+    const int encoding = *p++;
+    std::string description, value;
+    p = TextField(encoding, p, end, description);
+    TextField(encoding, p, end, value);
+    TakeNamedValue(description, value, found);
 }
 
 void ReadRva2(const unsigned char *p, const unsigned char *end, SFound &found)
@@ -361,22 +368,7 @@ SReplayGainTags ParseCommentReplayGain(const std::vector<std::string> &comments,
             }
             continue;
         }
-        static const struct {
-            const char *name;
-            int slot;
-            bool peak;
-        } kNames[] = {{"replaygain_track_gain", kTrack, false},
-                      {"replaygain_album_gain", kAlbum, false},
-                      {"replaygain_track_peak", kTrack, true},
-                      {"replaygain_album_peak", kAlbum, true}};
-        for (const auto &known : kNames) {
-            if (!SameText(name, known.name))
-                continue;
-            if (known.peak)
-                found.txxxPeak[known.slot] = ParsePeakText(value);
-            else
-                found.txxxGain[known.slot] = ParseGainText(value);
-        }
+        TakeNamedValue(name, value, found);
     }
     return Pair(found);
 }
