@@ -19,9 +19,9 @@
 # --peers adds Audacious and qmmp playing the same file into the same server,
 # each with its window on the same X server, started afresh each round with a
 # configuration of its own and measured playing only; the goal then is the
-# player at most the cheapest of them. Both are left at their own default
-# output: Audacious speaks to the sound server directly, qmmp goes through
-# ALSA as the player does. qmmp lets one instance run per user, found by a
+# player at most the cheapest of them. Each plays twice: at its own default
+# output (Audacious speaks to the sound server directly, qmmp goes through
+# ALSA as the player does) and at the other. qmmp lets one instance run per user, found by a
 # socket in /tmp that every session of the user shares, so it runs in a mount
 # namespace of its own whose /tmp is a folder of this run's; Audacious finds
 # its instance on the session bus, so the peers get a session bus of their own.
@@ -177,13 +177,35 @@ if [ -n "$peers" ]; then
   namespace=(unshare -m --propagation private)
   [ "$(id -u)" = 0 ] || namespace+=(-r) # a user namespace, for the right to mount
 fi
-# Starts a peer, afresh, with a home and configuration of its own: "start_peer NAME COMMAND..."; sets peer.
+# The peers' outputs other than their defaults, written into a fresh configuration: "FUNCTION HOME".
+# Audacious enables one output plugin, as its plugin registry records (entries it does not find it makes).
+audacious_alsa() {
+  local dir
+  dir=$(dirname "$(ls /usr/lib/*/audacious/Output/alsa.so | head -n1)")
+  mkdir -p "$1/config/audacious"
+  {
+    echo "format 11"
+    for plugin in pulse_audio:0 alsa:1; do
+      printf 'output %s\nstamp %s\nversion 48\nflags 0\nenabled %s\n' "$dir/${plugin%:*}.so" \
+        "$(stat -c %Y "$dir/${plugin%:*}.so")" "${plugin#*:}"
+    done
+  } > "$1/config/audacious/plugin-registry"
+}
+none() { :; }
+qmmp_pulse() {
+  mkdir -p "$1/home/.qmmp"
+  printf '[Output]\ncurrent_plugin=pulse\n' > "$1/home/.qmmp/qmmprc"
+}
+# Starts a peer, afresh, with a home and configuration of its own: "start_peer NAME SETUP COMMAND...", SETUP a
+# function above or "none"; sets peer.
 start_peer() {
   local name=$1 home="$tmp/peer-$1"
   shift
   rm -rf "$home"
   mkdir -p "$home/home" "$home/config" "$home/data" "$home/cache" "$home/run" "$home/tmp"
   chmod 700 "$home/run"
+  "$1" "$home"
+  shift
   env HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
     XDG_RUNTIME_DIR="$home/run" DBUS_SESSION_BUS_ADDRESS="$peer_bus" NO_AT_BRIDGE=1 \
     "${namespace[@]}" sh -c '
@@ -274,11 +296,21 @@ for round in $(seq "$rounds"); do
   fi
 
   if [ -n "$peers" ]; then
-    for name in audacious qmmp; do
-      start_peer $name $name "$track"
-      heard $peer $name
+    # Each at its default output, then at the other: LABEL:SETUP:PROGRAM.
+    for run in "audacious:none:audacious" "audacious via ALSA:audacious_alsa:audacious" "qmmp:none:qmmp" \
+      "qmmp via PulseAudio:qmmp_pulse:qmmp"; do
+      IFS=: read -r label setup program <<< "$run"
+      start_peer $program "$setup" $program "$track"
+      heard $peer "$label"
+      if [ "$setup" = qmmp_pulse ] || [ "$program:$setup" = audacious:none ]; then native=1; else native=""; fi
+      # The stream must be the one asked for: the ALSA plugin names itself so, a native one not.
+      if pactl list sink-inputs | grep -q "application.name = \"ALSA plug-in \[$program"; then
+        [ -z "$native" ] || { echo "machine-cost: $label plays through ALSA, not natively" >&2; exit 1; }
+      else
+        [ -n "$native" ] || { echo "machine-cost: $label does not play through ALSA" >&2; exit 1; }
+      fi
       settle
-      sample "$name playing" $peer
+      sample "$label playing" $peer
       kill -TERM $peer 2>/dev/null || true
       wait $peer 2>/dev/null || true
     done

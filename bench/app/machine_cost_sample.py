@@ -16,7 +16,7 @@ import sys
 import time
 
 # The rows of the other players playing, and of the bare decoder piped into aplay, when the run has them.
-PEERS = ("audacious playing", "qmmp playing")
+PEERS = ("audacious playing", "audacious via ALSA playing", "qmmp playing", "qmmp via PulseAudio playing")
 PIPE = "sox -t alsa playing"
 
 
