@@ -21,10 +21,11 @@
 # configuration of its own and measured playing only; the goal then is the
 # player at most the cheapest of them. Each plays twice: at its own default
 # output (Audacious speaks to the sound server directly, qmmp goes through
-# ALSA as the player does) and at the other. qmmp lets one instance run per user, found by a
-# socket in /tmp that every session of the user shares, so it runs in a mount
-# namespace of its own whose /tmp is a folder of this run's; Audacious finds
-# its instance on the session bus, so the peers get a session bus of their own.
+# ALSA as the player does) and at the other. qmmp lets one instance run per
+# user, found by a socket in /tmp that every session of the user shares, so
+# each peer runs in a mount namespace of its own whose /tmp is a folder of
+# this run's; Audacious finds its instance on the session bus, so the peers
+# get a session bus of their own.
 # With --flac or --peers, each program must be heard on the sink's monitor
 # before it is measured.
 # The notebook's panel is the controller simulator behind kestrofon-paneld,
