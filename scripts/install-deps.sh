@@ -44,7 +44,7 @@ test=(
   # the reference decoders and encoders the format tests measure against and make their files with
   flac vorbis-tools opus-tools
   # the peers the benchmarks measure against
-  mpg123 mp3info ffmpeg hyperfine
+  mpg123 mp3info ffmpeg hyperfine audacious qmmp
 )
 
 [ $# -ge 1 ] || usage

@@ -15,6 +15,10 @@ import statistics
 import sys
 import time
 
+# The rows of the other players playing, and of the bare decoder piped into aplay, when the run has them.
+PEERS = ("audacious playing", "audacious via ALSA playing", "qmmp playing", "qmmp via PulseAudio playing")
+PIPE = "sox -t alsa playing"
+
 
 def tasks(pid):
     try:
@@ -98,9 +102,11 @@ def report(lines):
     print()
     # The test sound server renders its null sink for a listener whatever
     # plays: what a stream adds is its figure over mpg123's stopped one.
-    idle = rows.get("mpg123 stopped")
+    # Without mpg123 (a run on a file it cannot play), the player stopped is the state with no stream.
+    idle_label = "mpg123 stopped" if "mpg123 stopped" in rows else "kestrofon stopped"
+    idle = rows.get(idle_label)
     idle_sound = statistics.median(s[2] for s in idle) if idle else 0.0
-    print(f"Sound server with no stream (mpg123 stopped): {idle_sound:.2f} % of a core")
+    print(f"Sound server with no stream ({idle_label}): {idle_sound:.2f} % of a core")
     print("| state | program % | X server % | sound server % | over no stream | total % | wake-ups/s | rounds |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     medians = {}
@@ -130,6 +136,19 @@ def report(lines):
     if k and m and m[4] > 0:
         goal(f"Playing, program + X server + sound server: {k[4] / m[4]:.2f}x mpg123 -o alsa (goal: at most 1.4x)",
              k[4] <= 1.4 * m[4])
+    # The other players, playing the same file into the same server: the player should cost at most the
+    # cheapest of them.
+    peers = {label: medians[label] for label in PEERS if label in medians}
+    if k and peers:
+        best = min(peers, key=lambda label: peers[label][4])
+        for label, p in peers.items():
+            print(f"  {label}: program + X server + sound server {p[4]:.2f} %; the player {k[4]:.2f} % "
+                  f"({k[4] / p[4]:.2f}x)" if p[4] > 0 else f"  {label}: {p[4]:.2f} %")
+        goal(f"Playing, program + X server + sound server: {k[4]:.2f} % against the cheapest peer, {best}, "
+             f"{peers[best][4]:.2f} % (goal: at most that)", k[4] <= peers[best][4])
+    pipe = medians.get(PIPE)
+    if k and pipe and pipe[4] > 0:
+        print(f"  {PIPE}, the least a decoder into ALSA costs: {pipe[4]:.2f} %; the player {k[4] / pipe[4]:.2f}x")
     for state in ("stopped", "paused"):
         mini = medians.get(f"kestrofon {state} minimised")
         if mini:
