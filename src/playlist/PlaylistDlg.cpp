@@ -226,8 +226,10 @@ void CPlaylistDlg::BuildMenu(QWidget *barWidget)
                         sort->addSeparator();
                     QAction *action = sort->addAction(tr(text));
                     action->setObjectName(QStringLiteral("%1%2").arg(sort->objectName()).arg(static_cast<int>(key)));
+                    // A copy: a structured binding cannot be captured by every compiler the project builds with.
+                    const ESortKey sortKey = key;
                     connect(action, &QAction::triggered, this,
-                            [this, key, selectionOnly] { Sort(key, selectionOnly); });
+                            [this, sortKey, selectionOnly] { Sort(sortKey, selectionOnly); });
                 }
             }
         }
